@@ -1,0 +1,26 @@
+#pragma once
+// Flags that reach the drill from other threads, and the way a waiting drill
+// rests without spinning: a key press, a trap, an error or a stop wakes it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+struct DrillWakeup {
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::uint64_t generation = 0;
+};
+
+// Wakes a drill thread resting in rest_until_woken.
+void wake_drill(DrillWakeup& wakeup);
+// Rests at most `limit`, returning early when woken after the call began.
+void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit);
+
+struct EventFlags {
+    std::atomic<std::int32_t> pending_event{0};
+    std::int32_t repeat_step = 0; // drill thread only
+    std::atomic<bool> paused{false};
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The clocks the program reads. The process clock counts real milliseconds
+// since the process started (a monotonic clock: the C library's clock()
+// measures CPU time on Linux and would stop while the program sleeps).
+
+#include <cstdint>
+#include <optional>
+
+struct TimeOfDay {
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since the process started, wrapping at 2^32.
+    [[nodiscard]] virtual std::uint32_t process_milliseconds() = 0;
+    // Whole seconds of the wall clock since the epoch, or nothing when it cannot be read.
+    [[nodiscard]] virtual std::optional<std::int64_t> wall_seconds() = 0;
+    // The local time of day of a wall-clock second, or nothing when it cannot be converted.
+    [[nodiscard]] virtual std::optional<TimeOfDay> local_time_of_day(std::int64_t wall_seconds) = 0;
+};

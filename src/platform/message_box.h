@@ -1,0 +1,27 @@
+#pragma once
+// The modal message box of the window system: the error report, critical
+// errors and alerts. Callable from any of the program's threads; the caller
+// waits until a button is pressed. Texts are code page 437 bytes; a byte 10
+// splits the text into lines.
+
+#include <string_view>
+
+enum class MessageBoxButtons { ok, yes_no };
+enum class MessageBoxModality { modal, system_modal };
+enum class MessageBoxResult { ok, yes, no, not_shown };
+
+struct MessageBoxRequest {
+    std::string_view text;
+    std::string_view caption;
+    MessageBoxButtons buttons = MessageBoxButtons::ok;
+    MessageBoxModality modality = MessageBoxModality::modal;
+    bool owned_by_program_window = false;
+};
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Returns not_shown when no box could be shown (no display); the caller
+    // then goes on as after its first button.
+    [[nodiscard]] virtual MessageBoxResult show_message_box(const MessageBoxRequest& request) = 0;
+};

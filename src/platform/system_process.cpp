@@ -1,0 +1,10 @@
+#include "platform/system_process.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+void SystemProcess::end_process(int status)
+{
+    std::fflush(nullptr);
+    _exit(status);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The running program's shared state, gathered in one record that the
+// program creates once and passes by reference. A test makes a fresh
+// Runtime, runs, inspects and throws it away.
+
+#include "display/frame_lock.h"
+#include "display/frame_ring.h"
+#include "display/presentation_state.h"
+#include "display/printer_state.h"
+#include "display/shutdown_state.h"
+#include "drill/drill_state.h"
+#include "input/clock_state.h"
+#include "input/error_trap_state.h"
+#include "input/event_state.h"
+#include "input/keyboard_state.h"
+#include "input/trap_state.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/printer.h"
+#include "platform/process.h"
+#include "screen/errors.h"
+#include "screen/screen_pages.h"
+
+#include <functional>
+#include <string>
+
+struct PlatformServices {
+    MessageBoxes* message_boxes = nullptr;
+    Clock* clock = nullptr;
+    Printer* printer = nullptr;
+    ProcessControl* process = nullptr;
+};
+
+struct Runtime {
+    PlatformServices platform;
+    // The program file's name as the error report shows it.
+    std::string program_name = "calibro";
+
+    ScreenPages screen;
+    ErrorState errors;
+    EventFlags events;
+    DrillWakeup wakeup;
+    KeyboardState keyboard;
+    TrapState traps;
+    ErrorTrapState error_trap;
+    ClockState clock;
+    ShutdownFlags shutdown;
+    FrameLock frame_lock;
+    FrameRing frames;
+    PresentationState presentation;
+    PrinterState printer;
+    DrillState drill;
+
+    // The drill's main routine. dispatch_events enters it again, as a nested
+    // call on the drill thread, to run the exit question (trap entry) or the
+    // drill's error handler (error entry).
+    std::function<void(Runtime&)> drill_main;
+};

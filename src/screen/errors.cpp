@@ -1,0 +1,71 @@
+#include "screen/errors.h"
+
+#include "runtime.h"
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+struct CriticalMessage {
+    const char* text;
+    std::string caption;
+};
+
+CriticalMessage critical_message(ErrorCode number)
+{
+    if (number == 11) {
+        return {"Division by zero", "Critical Error"};
+    }
+    if (number == 256) {
+        return {"Out of stack space", "Critical Error"};
+    }
+    if (number == 257) {
+        return {"Out of memory", "Critical Error #1"};
+    }
+    return {"Out of memory", "Critical Error #" + std::to_string(number - 500)};
+}
+
+// The signal handler has no other way to reach the program's state.
+Runtime* fault_runtime = nullptr;
+
+void on_arithmetic_fault(int)
+{
+    // Returning would run the faulting instruction again; the critical
+    // error ends the process instead.
+    raise_error(*fault_runtime, 11);
+}
+
+} // namespace
+
+bool is_critical_error(ErrorCode number)
+{
+    return number == 11 || number == 256 || number == 257 || (number >= 502 && number <= 518);
+}
+
+void raise_error(Runtime& runtime, ErrorCode number)
+{
+    if (is_critical_error(number)) {
+        const CriticalMessage message = critical_message(number);
+        (void)runtime.platform.message_boxes->show_message_box({.text = message.text,
+                                                                 .caption = message.caption,
+                                                                 .buttons = MessageBoxButtons::ok,
+                                                                 .modality = MessageBoxModality::system_modal,
+                                                                 .owned_by_program_window = true});
+        runtime.platform.process->end_process(0);
+    }
+    if (runtime.errors.pending_error != 0) {
+        return;
+    }
+    runtime.errors.pending_error = number <= 0 ? 5 : number;
+    runtime.events.pending_event.store(1, std::memory_order_release);
+}
+
+void install_arithmetic_fault_handler(Runtime& runtime)
+{
+    fault_runtime = &runtime;
+    struct sigaction action {};
+    action.sa_handler = on_arithmetic_fault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGFPE, &action, nullptr);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Error numbers and raising. An operation that fails raises its number and
+// returns at once with a neutral result; the first error of a step wins and
+// every later operation of the step does nothing until the error is dealt
+// with at the end of the step. Critical numbers end the process after their
+// message box.
+
+#include <cstdint>
+
+struct Runtime;
+
+using ErrorCode = std::int32_t;
+
+struct ErrorState {
+    // Written and read on the drill thread only.
+    ErrorCode pending_error = 0;
+};
+
+void raise_error(Runtime& runtime, ErrorCode number);
+
+[[nodiscard]] bool is_critical_error(ErrorCode number);
+
+[[nodiscard]] inline bool error_pending(const ErrorState& errors) { return errors.pending_error != 0; }
+
+// Makes an arithmetic fault (SIGFPE) raise the critical error 11 on this runtime.
+void install_arithmetic_fault_handler(Runtime& runtime);
