@@ -55,4 +55,6 @@ struct Runtime {
     // call on the drill thread, to run the exit question (trap entry) or the
     // drill's error handler (error entry).
     std::function<void(Runtime&)> drill_main;
+    // Alt+Enter: the window's full-screen cycle, set by the presentation layer.
+    std::function<void(Runtime&)> fullscreen_key;
 };

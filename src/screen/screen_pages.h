@@ -26,5 +26,13 @@ struct ScreenPages {
     int last_active_page = 0;
     // Image handle that text and drawing write to.
     int destination_handle = 0;
-    std::mutex pixel_lock;
+    // Recursive: a public drawing operation may call another (a form feed clears the page).
+    std::recursive_mutex pixel_lock;
 };
+
+// The image that text and drawing go to, or null before any mode is set.
+[[nodiscard]] inline ScreenImage* destination_image(ScreenPages& screen)
+{
+    const auto handle = static_cast<std::size_t>(screen.destination_handle);
+    return handle < screen.images.size() ? screen.images[handle].get() : nullptr;
+}
