@@ -1,0 +1,39 @@
+#pragma once
+// Key codes, the keys held down, and the road of a key press into the
+// keyboard buffer. key_down and key_up run on the window thread (and on the
+// main-loop thread for the lock keys).
+
+#include <cstdint>
+
+struct Runtime;
+
+using KeyCode = std::uint32_t;
+
+enum : KeyCode {
+    key_pause = 100019,
+    key_num_lock = 100300,
+    key_caps_lock = 100301,
+    key_scroll_lock = 100302,
+    key_right_shift = 100303,
+    key_left_shift = 100304,
+    key_right_ctrl = 100305,
+    key_left_ctrl = 100306,
+    key_right_alt = 100307,
+    key_left_alt = 100308,
+    key_break = 100318,
+    key_character_zero = 200013,
+};
+
+void key_down(Runtime& runtime, KeyCode code);
+void key_up(Runtime& runtime, KeyCode code);
+
+// The window toolkit's modifier bits as its modifier query reports them.
+enum : int { toolkit_shift = 1, toolkit_ctrl = 2, toolkit_alt = 4 };
+
+// The key code of a character callback (character c, toolkit modifiers).
+[[nodiscard]] KeyCode key_code_of_character(unsigned char c, int modifiers);
+// The key code of a special-key callback, or 0 when the key is ignored.
+[[nodiscard]] KeyCode key_code_of_special_key(int key);
+
+// Empties the buffer; the held keys are seeded by start-up through key_down.
+void reset_keyboard(Runtime& runtime);

@@ -1,0 +1,34 @@
+#pragma once
+// The event check after every step of the drill, key and timer traps, and
+// the return stack of subroutine calls.
+
+#include <cstdint>
+
+struct Runtime;
+
+enum TrapAction : std::int32_t { trap_action_on = 1, trap_action_off = 2, trap_action_stop = 3, trap_action_free = 4 };
+
+// Sets the start-up key codes of the key traps and the main timer entry.
+void reset_traps(Runtime& runtime);
+
+void set_key_trap(Runtime& runtime, std::int32_t n, std::int32_t handler, std::uint64_t argument);
+void switch_key_trap(Runtime& runtime, std::int32_t n, std::int32_t action);
+// Window thread: whether a key trap takes this press.
+[[nodiscard]] bool take_key_trap(Runtime& runtime, std::uint32_t code);
+void switch_timer_trap(Runtime& runtime, std::int32_t n, std::int32_t action, bool n_given);
+
+void dispatch_events(Runtime& runtime, std::int32_t line);
+void run_traps(Runtime& runtime);
+
+void push_return_point(Runtime& runtime, std::uint32_t point);
+// Raises 3 and gives 0 when the stack is empty.
+[[nodiscard]] std::uint32_t pop_return_point(Runtime& runtime);
+
+// Marks the drill thread parked and sleeps until the process ends.
+[[noreturn]] void park_drill_thread(Runtime& runtime);
+
+// Thrown out of park_drill_thread only when the test harness releases parked threads.
+struct DrillThreadReleased {};
+
+// The timer thread's loop: returns after it has marked itself parked.
+void run_timer_thread(Runtime& runtime);

@@ -1,0 +1,18 @@
+#pragma once
+// Text at the text cursor of the image that text goes to, with wrapping at
+// column 80, the held cursor, scrolling of the text view and 14-column print
+// zones. Every operation does nothing while an error is pending.
+
+#include "screen/byte_string.h"
+
+#include <cstdint>
+
+struct Runtime;
+
+void print_text(Runtime& runtime, const ByteString& text, bool newline);
+void print_fit_check(Runtime& runtime, const ByteString& text);
+void print_zone_tab(Runtime& runtime);
+void new_line(Runtime& runtime);
+void draw_glyph(Runtime& runtime, std::uint8_t code);
+// format_number(x) followed by one space, after a fit check.
+void print_number(Runtime& runtime, float x);
