@@ -1,0 +1,207 @@
+// The caliper in its three forms: the overview (closed or opened, with the
+// measured object), the magnified main scale and vernier, and the opening
+// animation that zooms out over the closed overview.
+
+#include "drill/drill.h"
+#include "drill/steps.h"
+#include "input/clock_random.h"
+#include "input/key_input.h"
+#include "screen/graphics.h"
+#include "screen/screen_mode.h"
+#include "screen/text_output.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t drawing_line = 3;
+
+// Absolute line in the default colour.
+void line_default(Runtime& runtime, float x1, float y1, float x2, float y2)
+{
+    step(runtime, drawing_line, [&] { draw_line(runtime, x1, y1, x2, y2, 0, line_only, 0, first_point_given); });
+}
+
+void line_coloured(Runtime& runtime, float x1, float y1, float x2, float y2, float colour, std::int32_t box = line_only)
+{
+    step(runtime, drawing_line, [&] {
+        draw_line(runtime, x1, y1, x2, y2, as_integer(colour), box, 0, first_point_given | line_color_given);
+    });
+}
+
+// A line continuing from the graphics cursor: first point offset (dx1, dy1), second offset (dx2, dy2) from it.
+void line_relative(Runtime& runtime, float dx1, float dy1, float dx2, float dy2, float colour)
+{
+    step(runtime, drawing_line, [&] {
+        draw_line(runtime, dx1, dy1, dx2, dy2, as_integer(colour), line_only, 0,
+                  first_point_given | second_point_relative | first_point_relative | line_color_given);
+    });
+}
+
+void line_on(Runtime& runtime, float dx, float dy, float colour) { line_relative(runtime, 0, 0, dx, dy, colour); }
+
+void print_label(Runtime& runtime, float value)
+{
+    DrillState& d = runtime.drill;
+    step(runtime, drawing_line, [&] { d.label_text = trim_left(format_number(value)); });
+    print_item(runtime, drawing_line, d.label_text);
+}
+
+void locate(Runtime& runtime, float row, float column)
+{
+    step(runtime, drawing_line, [&] { locate_cursor(runtime, as_integer(row), as_integer(column)); });
+}
+
+} // namespace
+
+void draw_overview_frame(Runtime& runtime, float scale_shift)
+{
+    DrillState& d = runtime.drill;
+    counted_loop(runtime, drawing_line, d.tick, 20, 110, 1, [&] {
+        float x = 0;
+        step(runtime, drawing_line, [&] { x = d.origin_x + scale_shift + 5 * d.tick; });
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.tick, 10) == 0; })) {
+            line_default(runtime, x, 110, x, 75);
+        } else {
+            line_default(runtime, x, 110, x, 95);
+        }
+    });
+    line_coloured(runtime, 620 + d.origin_x, d.origin_y, d.origin_x + 20, d.origin_y, d.outline_colour);
+    line_on(runtime, 0, 100, d.outline_colour);
+    line_on(runtime, 45, 150, d.outline_colour);
+    line_on(runtime, 25, 0, d.outline_colour);
+    line_on(runtime, 0, -160, d.outline_colour);
+    line_on(runtime, 530, 0, d.outline_colour);
+}
+
+void draw_overview_jaw(Runtime& runtime, bool opened)
+{
+    DrillState& d = runtime.drill;
+    step(runtime, drawing_line, [&] {
+        draw_circle(runtime, d.opening_px / 2 - 530, 140, d.opening_px / 2, as_integer(d.object_colour), 0, 0, 0,
+                    centre_relative | circle_color_given);
+    });
+    line_relative(runtime, d.opening_px / 2, -140, 0, 160, d.outline_colour);
+    line_on(runtime, 25, 0, d.outline_colour);
+    line_on(runtime, 35, -120, d.outline_colour);
+    step(runtime, drawing_line, [&] { d.lens_x = static_cast<float>(graphics_cursor_coord(runtime, 2)); });
+    step(runtime, drawing_line, [&] { d.lens_y = static_cast<float>(graphics_cursor_coord(runtime, 3)); });
+    line_on(runtime, 130, 0, d.outline_colour);
+    line_on(runtime, 0, -40, d.outline_colour);
+    step(runtime, drawing_line, [&] { d.vernier_x = static_cast<float>(graphics_cursor_coord(runtime, 2)); });
+    step(runtime, drawing_line, [&] { d.vernier_y = static_cast<float>(graphics_cursor_coord(runtime, 3)); });
+    counted_loop(runtime, drawing_line, d.tick, 2, 22, 1, [&] {
+        float x = 0;
+        step(runtime, drawing_line, [&] { x = d.vernier_x - 7 * d.tick; });
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.tick, 2) == 0; })) {
+            line_default(runtime, x, d.vernier_y, x, d.vernier_y + 15);
+        } else {
+            line_default(runtime, x, d.vernier_y, x, d.vernier_y + 10);
+        }
+    });
+    if (opened) {
+        step(runtime, drawing_line, [&] {
+            draw_circle(runtime, 40 + d.lens_x, d.lens_y - 15, 100, 12, 0, 0, 0.8,
+                        circle_color_given | aspect_given);
+        });
+    }
+}
+
+void draw_magnified_view(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    counted_loop(runtime, drawing_line, d.loop_index, 0, 30, 1, [&] {
+        float x = 0;
+        step(runtime, drawing_line, [&] { x = 10 + 20 * d.loop_index; });
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 5) == 0; })) {
+            line_coloured(runtime, x, d.scale_top + 80, x, d.scale_top + 100, 3);
+        }
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 10) == 0; })) {
+            line_coloured(runtime, x, d.scale_top + 60, x, d.scale_top + 100, 1);
+        }
+        line_coloured(runtime, x, d.scale_top + 100, x, d.scale_top + 140, 15);
+    });
+    line_coloured(runtime, 0, d.scale_top - 50, 650, d.scale_top - 47, 2, filled_box);
+    line_coloured(runtime, 0, d.scale_top + 140, 650, d.scale_top + 140, 2, filled_box);
+    step(runtime, drawing_line, [&] { d.units_px = 20 * d.units; });
+    counted_loop(runtime, drawing_line, d.loop_index, 0, 20, 1, [&] {
+        step(runtime, drawing_line,
+             [&] { d.vernier_x = d.units_px + (19 * d.loop_index + 20 * d.fraction + 10); });
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 2) == 0; })) {
+            line_coloured(runtime, d.vernier_x, d.scale_top + 160, d.vernier_x, d.scale_top + 200, 9);
+        }
+        line_default(runtime, d.vernier_x, d.scale_top + 140, d.vernier_x, d.scale_top + 180);
+    });
+
+    // Main-scale numbers, in centimetres: the reading's tens and the next three.
+    locate(runtime, d.label_row, 1);
+    print_label(runtime, d.tens);
+    end_printed_line(runtime, drawing_line);
+    locate(runtime, d.label_row, 26);
+    print_label(runtime, d.tens + 1);
+    locate(runtime, d.label_row, 51);
+    print_label(runtime, d.tens + 2);
+    locate(runtime, d.label_row, 77);
+    print_label(runtime, d.tens + 3);
+
+    // Vernier numbers under every second tick, 4.75 columns apart.
+    step(runtime, drawing_line, [&] { d.label_shift = 20 * d.fraction > 10 ? 1.0F : 0.0F; });
+    counted_loop(runtime, drawing_line, d.loop_index, 0, 20, 2, [&] {
+        step(runtime, drawing_line,
+             [&] { d.label_base = static_cast<float>(2.4 * static_cast<double>(d.units)); });
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 2) == 0; })) {
+            step(runtime, drawing_line, [&] { d.label_shift = d.label_shift + 1; });
+        }
+        if (test_step(runtime, drawing_line, [&] { return d.loop_index == 10; })) {
+            step(runtime, drawing_line, [&] { d.label_shift = d.label_shift - 1; });
+        }
+        locate(runtime, d.label_row + 11, d.loop_index * 2 + 1 + d.label_shift + d.label_base);
+        print_label(runtime, d.loop_index / 2);
+    });
+
+    // The vernier plate's edges.
+    step(runtime, drawing_line, [&] { d.zero_x = d.units_px + (d.fraction * 20 + 10); });
+    line_coloured(runtime, d.zero_x, d.scale_top + 140, d.zero_x, d.scale_top + 200, 15);
+    line_coloured(runtime, d.zero_x, d.scale_top + 200, d.zero_x + 380, d.scale_top + 201, 15, filled_box);
+    line_coloured(runtime, 380 + d.zero_x, d.scale_top + 140, d.zero_x + 380, d.scale_top + 200, 15);
+}
+
+void opening_animation(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 2;
+    // The step 0.1 is a 64-bit constant added to the 32-bit variable: 0.11, 0.20999999344348907, … 1.6100002527236938.
+    counted_loop(runtime, line, d.zoom_angle, 0.11, 1.7, 0.1, [&] {
+        step(runtime, line, [&] {
+            set_screen_mode(runtime, 9, 0, as_integer(d.draw_page), as_integer(d.show_page), 0,
+                            mode_given | active_page_given | visible_page_given);
+        });
+        step(runtime, line, [&] { d.zoom_width = static_cast<float>(600.0 * std::sin(static_cast<double>(d.zoom_angle))); });
+        step(runtime, line, [&] { d.frame_count = d.frame_count + 1; });
+        step(runtime, line, [&] { clear_screen(runtime); });
+        step(runtime, line, [&] { d.draw_page = static_cast<float>(remainder_of(d.frame_count, 2)); });
+        step(runtime, line, [&] { d.show_page = static_cast<float>(remainder_of(d.frame_count + 1, 2)); });
+        step(runtime, line, [&] { d.zoom_height = d.zoom_width / 2; });
+        step(runtime, line, [&] {
+            set_window_coords(runtime, -d.zoom_width / 5, -d.zoom_height / 5, d.zoom_width, d.zoom_height,
+                              window_coords_given | screen_orientation_given);
+        });
+        step(runtime, line, [&] { d.wait_start = static_cast<float>(timer_seconds(runtime)); });
+        while (test_step(runtime, line,
+                         [&] { return static_cast<float>(seconds_since(runtime, d.wait_start)) < 0.01F; })) {
+            rest_until_woken(runtime.wakeup, std::chrono::milliseconds(1));
+        }
+        step(runtime, line, [&] { d.origin_x = 10; });
+        step(runtime, line, [&] { d.origin_y = 20; });
+        draw_overview_frame(runtime, 26);
+        draw_overview_jaw(runtime, false);
+    });
+    step(runtime, line, [&] {
+        set_screen_mode(runtime, 9, 0, as_integer(d.draw_page), as_integer(d.draw_page), 0,
+                        mode_given | active_page_given | visible_page_given);
+    });
+    locate(runtime, 24, 15);
+    print_line(runtime, line, "PREMI UN TASTO PER CONTINUARE...");
+    step(runtime, line, [&] { d.intro_key = wait_chars(runtime, 1); });
+    step(runtime, line, [&] { set_window_coords(runtime, 0, 0, 0, 0, 0); });
+}

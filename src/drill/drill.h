@@ -1,0 +1,32 @@
+#pragma once
+// The caliper drill: its main routine and the screens it is made of. All of
+// it runs on the drill thread.
+
+struct Runtime;
+
+// The drill's main routine. Entered once at start-up, it never returns by
+// itself; entered again by dispatch_events with a trap or error entry set,
+// it runs the exit question or the error handler and returns.
+void drill_main(Runtime& runtime);
+
+// Makes drill_main the routine that dispatch_events enters.
+void install_drill(Runtime& runtime);
+
+// The screens, in the order the drill shows them.
+void opening_animation(Runtime& runtime);
+void title_name_and_count_screens(Runtime& runtime);
+void one_reading(Runtime& runtime);
+void statistics_and_report(Runtime& runtime);
+
+// The five-second pause of a reading, called with its return point (1 or 2).
+void timed_pause(Runtime& runtime, unsigned return_point);
+
+// The caliper: the overview is drawn in two halves so that a reading can
+// make its random draw between them.
+void draw_overview_frame(Runtime& runtime, float scale_shift);
+void draw_overview_jaw(Runtime& runtime, bool opened);
+void draw_magnified_view(Runtime& runtime);
+
+// F1's handler and the drill's error handler.
+void exit_question(Runtime& runtime);
+void drill_error_handler(Runtime& runtime);

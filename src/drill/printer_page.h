@@ -1,0 +1,22 @@
+#pragma once
+// Printed text: the drill lays its report out on the printer page, which
+// goes to the printer as one picture. Printing never reports an error.
+
+#include "screen/byte_string.h"
+
+struct Runtime;
+struct ScreenImage;
+
+// Drill thread: lays the text out at the page's cursor, with a new line when `newline` is set.
+void printer_print(Runtime& runtime, const ByteString& text, bool newline);
+// Drill thread: pads the printed line to the next 14-column zone (at least one space).
+void printer_zone_tab(Runtime& runtime);
+// Main-loop thread, every cycle: prints and clears a page that has held text for ten seconds of quiet.
+void check_printer_page(Runtime& runtime);
+// Main-loop thread, at shutdown: prints a page that still holds text.
+void print_pending_page(Runtime& runtime);
+// Sends one image to the printer.
+void print_page(Runtime& runtime, const ScreenImage& image);
+// Fills the page with white and puts its cursor on row 1, column 1, without
+// changing where the drill's text and drawing go.
+void clear_printer_page(ScreenImage& page);

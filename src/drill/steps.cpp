@@ -1,0 +1,71 @@
+#include "drill/steps.h"
+
+#include "input/clock_random.h"
+#include "input/key_input.h"
+#include "screen/graphics.h"
+#include "screen/text_output.h"
+
+#include <chrono>
+#include <cmath>
+
+std::int32_t as_integer(float value) { return round_even(value); }
+
+std::int32_t remainder_of(float a, float b)
+{
+    const std::int32_t divisor = as_integer(b);
+    return divisor == 0 ? 0 : as_integer(a) % divisor;
+}
+
+double integer_part(double value) { return std::floor(value); }
+
+double seconds_since(Runtime& runtime, float since)
+{
+    double elapsed = timer_seconds(runtime) - static_cast<double>(since);
+    // The timer restarts at midnight; a pause that spans it still ends by time.
+    if (elapsed < 0.0) {
+        elapsed += 86400.0;
+    }
+    return elapsed;
+}
+
+void print_item(Runtime& runtime, std::int32_t line, const ByteString& text)
+{
+    step(runtime, line, [&] { print_fit_check(runtime, text); });
+    step(runtime, line, [&] { print_text(runtime, text, false); });
+}
+
+void end_printed_line(Runtime& runtime, std::int32_t line)
+{
+    step(runtime, line, [&] { print_text(runtime, ByteString(), true); });
+}
+
+void print_line(Runtime& runtime, std::int32_t line, const ByteString& text)
+{
+    print_item(runtime, line, text);
+    end_printed_line(runtime, line);
+}
+
+void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text) { print_item(runtime, line, text); }
+
+void print_number_item(Runtime& runtime, std::int32_t line, float value)
+{
+    step(runtime, line, [&] { print_number(runtime, value); });
+}
+
+void poll_key(Runtime& runtime, std::int32_t line, ByteString& target)
+{
+    step(runtime, line, [&] { target = read_key(runtime); });
+    if (target.empty()) {
+        rest_until_woken(runtime.wakeup, std::chrono::milliseconds(1));
+    }
+}
+
+ByteString* list_entry(Runtime& runtime, std::array<ByteString, 101>& list, float index)
+{
+    const std::int32_t i = as_integer(index);
+    if (i < 0 || i > 100) {
+        raise_error(runtime, 9);
+        return nullptr;
+    }
+    return &list[static_cast<std::size_t>(i)];
+}

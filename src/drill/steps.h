@@ -1,0 +1,90 @@
+#pragma once
+// The discipline of the drill's steps. Each call of an operation, each
+// assignment and each test is a step; after every step the drill looks at
+// pending_event and, when it is set, lets dispatch_events deal with it.
+// When the error handler resumed after an error raised by the step, the step
+// runs again from its beginning. Numbered lines check for events on entry
+// and are never repeated.
+
+#include "input/traps.h"
+#include "runtime.h"
+#include "screen/byte_string.h"
+
+#include <cstdint>
+
+template <typename Body>
+void step(Runtime& runtime, std::int32_t line, Body&& body)
+{
+    for (;;) {
+        body();
+        if (runtime.events.pending_event.load(std::memory_order_acquire) == 0) {
+            return;
+        }
+        dispatch_events(runtime, line);
+        if (runtime.events.repeat_step == 0) {
+            return;
+        }
+    }
+}
+
+// A step that tests a condition: a branch or the head of a loop.
+template <typename Test>
+[[nodiscard]] bool test_step(Runtime& runtime, std::int32_t line, Test&& test)
+{
+    bool result = false;
+    step(runtime, line, [&] { result = test(); });
+    return result;
+}
+
+inline void numbered_line(Runtime& runtime, std::int32_t line)
+{
+    if (runtime.events.pending_event.load(std::memory_order_acquire) != 0) {
+        dispatch_events(runtime, line);
+    }
+}
+
+// A counted loop of a 32-bit variable: the counter is kept in 64 bits, the
+// variable is set from it before each test, and after a pass the counter
+// becomes step + variable. The variable ends holding the first value past
+// the limit (a loop from 20 to 110 leaves 111).
+template <typename Body>
+void counted_loop(Runtime& runtime, std::int32_t line, float& variable, double start, double limit,
+                  double increment, Body&& body)
+{
+    double counter = start;
+    for (;;) {
+        const bool more = test_step(runtime, line, [&] {
+            variable = static_cast<float>(counter);
+            return counter <= limit;
+        });
+        if (!more) {
+            return;
+        }
+        body();
+        counter = increment + static_cast<double>(variable);
+    }
+}
+
+// The integer a number stands for where an operation takes an integer: halves to even.
+[[nodiscard]] std::int32_t as_integer(float value);
+// The remainder of the two rounded values.
+[[nodiscard]] std::int32_t remainder_of(float a, float b);
+// The floor, taken in 64-bit floating point.
+[[nodiscard]] double integer_part(double value);
+// timer_seconds() − since, in 64 bits, with a day added across midnight.
+[[nodiscard]] double seconds_since(Runtime& runtime, float since);
+
+// Printed lines: "print t" is the fit check, the text and the end of the
+// line; "staying" leaves the cursor behind the text.
+void print_item(Runtime& runtime, std::int32_t line, const ByteString& text);
+void end_printed_line(Runtime& runtime, std::int32_t line);
+void print_line(Runtime& runtime, std::int32_t line, const ByteString& text);
+void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text);
+void print_number_item(Runtime& runtime, std::int32_t line, float value);
+
+// One poll of a read_key wait: takes a key into `target`; with none waiting
+// the drill rests up to 1 ms, woken at once by a key, a trap or a stop.
+void poll_key(Runtime& runtime, std::int32_t line, ByteString& target);
+
+// Entry i of a list; an index outside 0..100 raises 9 and gives null.
+[[nodiscard]] ByteString* list_entry(Runtime& runtime, std::array<ByteString, 101>& list, float index);
