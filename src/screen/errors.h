@@ -5,6 +5,7 @@
 // with at the end of the step. Critical numbers end the process after their
 // message box.
 
+#include <atomic>
 #include <cstdint>
 
 struct Runtime;
@@ -12,15 +13,16 @@ struct Runtime;
 using ErrorCode = std::int32_t;
 
 struct ErrorState {
-    // Written and read on the drill thread only.
-    ErrorCode pending_error = 0;
+    // Raised and handled on the drill thread; the main-loop thread reads it
+    // through timer_seconds.
+    std::atomic<ErrorCode> pending_error{0};
 };
 
 void raise_error(Runtime& runtime, ErrorCode number);
 
 [[nodiscard]] bool is_critical_error(ErrorCode number);
 
-[[nodiscard]] inline bool error_pending(const ErrorState& errors) { return errors.pending_error != 0; }
+[[nodiscard]] inline bool error_pending(const ErrorState& errors) { return errors.pending_error.load(std::memory_order_relaxed) != 0; }
 
 // Makes an arithmetic fault (SIGFPE) raise the critical error 11 on this runtime.
 void install_arithmetic_fault_handler(Runtime& runtime);
