@@ -1,0 +1,218 @@
+// The end of a run: the statistics, the printed report; and the drill's two
+// handlers, the exit question (F1) and the error handler.
+
+#include "drill/drill.h"
+#include "drill/printer_page.h"
+#include "drill/steps.h"
+#include "input/error_report.h"
+#include "input/key_input.h"
+#include "input/program_end.h"
+#include "screen/screen_mode.h"
+#include "screen/text_output.h"
+
+namespace {
+
+const ByteString heading = "       *******************   STATISTICHE  *********************";
+const ByteString name_label = "                          NOME:";
+const ByteString right_heading = "                  RISPOSTE ESATTE:";
+const ByteString wrong_heading = "                   RISPOSTE ERRATE:";
+const ByteString measure_mark(1, '\xAF');
+
+// The correct measure printed beside the i-th answer of a list: the measure
+// of the reading that answer belongs to.
+ByteString measure_of_answer(Runtime& runtime, const std::array<float, drill_list_size>& readings, float index)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t i = as_integer(index);
+    if (i < 0 || i >= drill_list_size) {
+        raise_error(runtime, 9);
+        return {};
+    }
+    const ByteString* measure = list_entry(runtime, d.right_measures, readings[static_cast<std::size_t>(i)]);
+    return measure != nullptr ? *measure : ByteString();
+}
+
+void answer_list_on_screen(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
+                           float count, float answer_colour)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 100;
+    counted_loop(runtime, line, d.loop_index, 1, count, 1, [&] {
+        if (test_step(runtime, line, [&] { return remainder_of(d.loop_index, 4) == 0; })) {
+            step(runtime, line, [&] { d.list_lines = d.list_lines + 1; });
+        }
+        if (test_step(runtime, line, [&] { return d.list_lines == 20; })) {
+            step(runtime, line, [&] { d.last_key = wait_chars(runtime, 1); });
+            step(runtime, line, [&] { locate_cursor(runtime, 7, 1); });
+        }
+        step(runtime, line, [&] { set_color(runtime, as_integer(answer_colour), 0, 0, foreground_given); });
+        ByteString answer;
+        step(runtime, line, [&] {
+            const ByteString* entry = list_entry(runtime, answers, d.loop_index);
+            answer = entry != nullptr ? *entry : ByteString();
+        });
+        print_staying(runtime, line, answer);
+        step(runtime, line, [&] { set_color(runtime, 15, 0, 0, foreground_given); });
+        print_staying(runtime, line, measure_mark);
+        ByteString measure;
+        step(runtime, line, [&] { measure = measure_of_answer(runtime, readings, d.loop_index); });
+        print_staying(runtime, line, measure);
+        step(runtime, line, [&] { print_zone_tab(runtime); });
+    });
+}
+
+void statistics_screen(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 100;
+    numbered_line(runtime, line);
+    step(runtime, line, [&] { clear_screen(runtime); });
+    print_line(runtime, line, heading);
+    end_printed_line(runtime, line);
+    print_item(runtime, line, "NUMERO LETTURE:");
+    print_number_item(runtime, line, d.readings_total);
+    print_item(runtime, line, "    NUMERO ERRORI:");
+    print_number_item(runtime, line, d.wrong_count);
+    end_printed_line(runtime, line);
+    print_item(runtime, line, name_label);
+    print_item(runtime, line, d.student_name);
+    end_printed_line(runtime, line);
+    end_printed_line(runtime, line);
+    step(runtime, line, [&] { locate_cursor(runtime, 7, 1); });
+    print_line(runtime, line, right_heading);
+    answer_list_on_screen(runtime, d.right_answers, d.right_answer_reading, d.right_count, 7);
+    end_printed_line(runtime, line);
+    print_line(runtime, line, wrong_heading);
+    answer_list_on_screen(runtime, d.wrong_answers, d.wrong_answer_reading, d.wrong_count, 15);
+    end_printed_line(runtime, line);
+    end_printed_line(runtime, line);
+    print_line(runtime, line, "     STAMPARE I RISULTATI?   [S/N]");
+}
+
+// Each item of a printed line goes out on its own; a number is its printed
+// form and one space.
+void printed(Runtime& runtime, std::int32_t line, const ByteString& text)
+{
+    step(runtime, line, [&] { printer_print(runtime, text, false); });
+}
+
+void printed_end_of_line(Runtime& runtime, std::int32_t line)
+{
+    step(runtime, line, [&] { printer_print(runtime, ByteString(), true); });
+}
+
+void printed_number(Runtime& runtime, std::int32_t line, float value)
+{
+    step(runtime, line, [&] { printer_print(runtime, format_number(value) + " ", false); });
+}
+
+void answer_list_on_paper(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
+                          float count, std::int32_t per_line, const ByteString& mark)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 1024;
+    counted_loop(runtime, line, d.loop_index, 1, count, 1, [&] {
+        if (test_step(runtime, line, [&] { return remainder_of(d.loop_index, static_cast<float>(per_line)) == 0; })) {
+            printed_end_of_line(runtime, line);
+        }
+        if (!mark.empty()) {
+            printed(runtime, line, mark);
+        }
+        ByteString answer;
+        step(runtime, line, [&] {
+            const ByteString* entry = list_entry(runtime, answers, d.loop_index);
+            answer = entry != nullptr ? *entry : ByteString();
+        });
+        printed(runtime, line, answer);
+        printed(runtime, line, measure_mark);
+        ByteString measure;
+        step(runtime, line, [&] { measure = measure_of_answer(runtime, readings, d.loop_index); });
+        printed(runtime, line, measure);
+        step(runtime, line, [&] { printer_zone_tab(runtime); });
+    });
+}
+
+void printed_report(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 1024;
+    numbered_line(runtime, line);
+    printed(runtime, line, heading);
+    printed_end_of_line(runtime, line);
+    printed_end_of_line(runtime, line);
+    printed(runtime, line, "NUMERO LETTURE:");
+    printed_number(runtime, line, d.readings_total);
+    printed(runtime, line, "    NUMERO ERRORI:");
+    printed_number(runtime, line, d.wrong_count);
+    printed_end_of_line(runtime, line);
+    printed(runtime, line, name_label);
+    printed(runtime, line, d.student_name);
+    printed_end_of_line(runtime, line);
+    printed_end_of_line(runtime, line);
+    printed(runtime, line, right_heading);
+    printed_end_of_line(runtime, line);
+    answer_list_on_paper(runtime, d.right_answers, d.right_answer_reading, d.right_count, 6, ByteString());
+    printed_end_of_line(runtime, line);
+    printed(runtime, line, wrong_heading);
+    printed_end_of_line(runtime, line);
+    answer_list_on_paper(runtime, d.wrong_answers, d.wrong_answer_reading, d.wrong_count, 4, ByteString(1, '\x0E'));
+    printed_end_of_line(runtime, line);
+    printed_end_of_line(runtime, line);
+}
+
+} // namespace
+
+void statistics_and_report(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    statistics_screen(runtime);
+    for (;;) {
+        numbered_line(runtime, 1025);
+        step(runtime, 1025, [&] { d.last_key = wait_chars(runtime, 1); });
+        if (test_step(runtime, 1025, [&] { return to_upper(d.last_key) == "S"; })) {
+            printed_report(runtime);
+            return;
+        }
+        if (test_step(runtime, 1025, [&] { return to_upper(d.last_key) == "N"; })) {
+            return;
+        }
+    }
+}
+
+void exit_question(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 2000;
+    numbered_line(runtime, line);
+    step(runtime, line, [&] { clear_screen(runtime); });
+    for (int i = 0; i < 3; ++i) {
+        end_printed_line(runtime, line);
+    }
+    print_line(runtime, line, "                       VOUI VERAMENTE USCIRE ? ([S/N]");
+    for (;;) {
+        numbered_line(runtime, 127);
+        poll_key(runtime, 127, d.reply_key);
+        if (test_step(runtime, 127, [&] { return to_upper(d.reply_key) == "S"; })) {
+            step(runtime, 127, [&] { end_program(runtime); });
+        }
+        if (test_step(runtime, 127, [&] { return to_upper(d.reply_key) == "N"; })) {
+            step(runtime, 127, [&] { (void)pop_return_point(runtime); });
+            return;
+        }
+    }
+}
+
+void drill_error_handler(Runtime& runtime)
+{
+    const std::int32_t line = 12345;
+    numbered_line(runtime, line);
+    const std::int32_t number = runtime.error_trap.error_number;
+    if (test_step(runtime, line, [&] { return number == 27 || number == 24; })) {
+        print_line(runtime, line, "       STAMPANTE NON COLLEGATA O CARTA ESURITA:");
+        end_printed_line(runtime, line);
+        end_printed_line(runtime, line);
+        print_line(runtime, line, "       PROVVEDERE E PREMERE UN TASTO PER CONTINUARE");
+        step(runtime, line, [&] { (void)wait_chars(runtime, 1); });
+    }
+    step(runtime, line, [&] { resume_after_error(runtime); });
+}

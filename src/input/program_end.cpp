@@ -1,0 +1,35 @@
+#include "input/program_end.h"
+
+#include "input/key_input.h"
+#include "input/traps.h"
+#include "runtime.h"
+#include "screen/screen_mode.h"
+#include "screen/text_output.h"
+
+#include <chrono>
+#include <thread>
+
+void end_program(Runtime& runtime)
+{
+    set_destination(runtime, visible_page_handle(runtime));
+    const ScreenImage* page = destination_image(runtime.screen);
+    const int rows = page == nullptr   ? 25
+                     : page->is_text ? page->height
+                                     : page->height / font_cell_height(page->font);
+    set_text_view(runtime, rows, rows, 1);
+    print_text(runtime, ByteString(), true);
+    print_text(runtime, "Press any key to continue", false);
+    // Keys typed before the message do not end the wait.
+    while (!read_key(runtime).empty()) {
+        std::this_thread::yield();
+    }
+    runtime.shutdown.autodisplay = 1;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (runtime.shutdown.stop_requested != 0) {
+            park_drill_thread(runtime);
+        }
+    } while (read_key(runtime).empty());
+    runtime.shutdown.end_requested = 1;
+    park_drill_thread(runtime);
+}
