@@ -159,6 +159,8 @@ TEST(ParseNumber, ExponentsBeyondTheRangeGiveInfinityOrZero)
     EXPECT_EQ(parse_number("-1E99999999999999999999999"), -std::numeric_limits<long double>::infinity());
     EXPECT_EQ(parse_number("1E-99999999999999999999999"), 0.0L);
     EXPECT_EQ(parse_number("1E0000000000000000000000002"), 100.0L) << "leading exponent zeros are not counted";
+    // 2^64 + 100: read whole, a 64-bit exponent would wrap around to 100.
+    EXPECT_EQ(parse_number("1E18446744073709551716"), std::numeric_limits<long double>::infinity());
 }
 
 // The right measure's text, read back as the drill reads a typed answer,
