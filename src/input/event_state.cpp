@@ -11,6 +11,7 @@ void wake_drill(DrillWakeup& wakeup)
 
 void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit)
 {
+    wakeup.rests.fetch_add(1, std::memory_order_relaxed);
     std::unique_lock lock(wakeup.mutex);
     const std::uint64_t seen = wakeup.generation;
     wakeup.condition.wait_for(lock, limit, [&] { return wakeup.generation != seen; });

@@ -12,6 +12,8 @@ struct DrillWakeup {
     std::mutex mutex;
     std::condition_variable condition;
     std::uint64_t generation = 0;
+    // How often the drill has rested; a test harness reads it to know that the drill waits.
+    std::atomic<std::uint64_t> rests{0};
 };
 
 // Wakes a drill thread resting in rest_until_woken.
