@@ -1,0 +1,84 @@
+#include "drill_harness.h"
+
+#include "display/startup.h"
+#include "screen/screen_mode.h"
+
+DrillHarness::DrillHarness() : runtime(make_test_runtime(platform)) { prepare_runtime(*runtime); }
+
+DrillHarness::~DrillHarness()
+{
+    if (drill_thread_.joinable()) {
+        runtime->shutdown.release_parked_threads = true;
+        runtime->shutdown.stop_requested = 1;
+        runtime->events.pending_event = 1;
+        wake_drill(runtime->wakeup);
+        drill_thread_.join();
+    }
+}
+
+void DrillHarness::start()
+{
+    drill_thread_ = std::thread([this] {
+        try {
+            run_drill_thread(*runtime);
+        } catch (const ProcessEnded& ended) {
+            process_ended = ended.status;
+        }
+    });
+}
+
+void DrillHarness::press(KeyCode code)
+{
+    key_down(*runtime, code);
+    key_up(*runtime, code);
+}
+
+void DrillHarness::type(std::string_view text)
+{
+    for (const char c : text) {
+        press(static_cast<unsigned char>(c));
+        (void)settle();
+    }
+}
+
+bool DrillHarness::settle(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const KeyBuffer& buffer = runtime->keyboard.buffer;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (process_ended != -1 || runtime->shutdown.end_requested != 0) {
+            return true;
+        }
+        const std::uint64_t before = runtime->wakeup.rests.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        const std::uint64_t after = runtime->wakeup.rests.load();
+        const bool buffer_empty = buffer.head.load() == buffer.tail.load();
+        // Resting again and again with nothing to take: the drill waits for a key or for the clock.
+        if (buffer_empty && after - before >= 2 && runtime->events.pending_event == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DrillHarness::advance_clock(std::uint32_t milliseconds)
+{
+    platform.clock.advance(milliseconds);
+    wake_drill(runtime->wakeup);
+    (void)settle();
+}
+
+void DrillHarness::finish_animation()
+{
+    for (int frame = 0; frame < 16; ++frame) {
+        (void)settle();
+        advance_clock(55);
+    }
+    (void)settle();
+}
+
+RgbImage DrillHarness::snapshot()
+{
+    std::lock_guard lock(runtime->screen.pixel_lock);
+    return image_of_page(*visible_image(*runtime));
+}

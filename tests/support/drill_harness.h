@@ -1,0 +1,43 @@
+#pragma once
+// Runs the real drill on its own thread against a fresh Runtime with test
+// doubles: the test types keys through key_down, waits until the drill waits,
+// advances the clock, and looks at the visible page.
+
+#include "golden.h"
+#include "input/keyboard.h"
+#include "test_platform.h"
+
+#include <chrono>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+class DrillHarness {
+public:
+    DrillHarness();
+    ~DrillHarness();
+    DrillHarness(const DrillHarness&) = delete;
+    DrillHarness& operator=(const DrillHarness&) = delete;
+
+    // Starts the drill thread.
+    void start();
+    // Presses and releases one key, as the window's keyboard callbacks would.
+    void press(KeyCode code);
+    // Presses each character of the text in turn, waiting for the drill after each.
+    void type(std::string_view text);
+    // Waits until the drill has taken every key and rests waiting for a key or for time.
+    [[nodiscard]] bool settle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Moves the process clock on and lets the drill run until it waits again.
+    void advance_clock(std::uint32_t milliseconds);
+    // Plays the opening animation through to its prompt.
+    void finish_animation();
+    [[nodiscard]] RgbImage snapshot();
+
+    TestPlatform platform;
+    std::unique_ptr<Runtime> runtime;
+    // A critical error or the error report's end, seen on the drill thread.
+    std::atomic<int> process_ended{-1};
+
+private:
+    std::thread drill_thread_;
+};
