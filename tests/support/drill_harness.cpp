@@ -50,7 +50,7 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
             return true;
         }
         const std::uint64_t before = runtime->wakeup.rests.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const std::uint64_t after = runtime->wakeup.rests.load();
         const bool buffer_empty = buffer.head.load() == buffer.tail.load();
         // Resting again and again with nothing to take: the drill waits for a key or for the clock.
