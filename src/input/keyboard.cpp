@@ -37,9 +37,9 @@ Modifiers hold_key(KeyboardState& keyboard, KeyCode code)
     auto& keys = keyboard.held_keys;
     if (!holds(keys, code))
         keys.push_back(code);
-    return {holds(keys, key_right_shift) || holds(keys, key_left_shift),
-            holds(keys, key_right_ctrl) || holds(keys, key_left_ctrl),
-            holds(keys, key_right_alt) || holds(keys, key_left_alt)};
+    return { holds(keys, key_right_shift) || holds(keys, key_left_shift),
+        holds(keys, key_right_ctrl) || holds(keys, key_left_ctrl),
+        holds(keys, key_right_alt) || holds(keys, key_left_alt) };
 }
 
 std::uint8_t next_offset(std::uint8_t offset)
@@ -75,16 +75,17 @@ bool entry_of(KeyCode code, Modifiers modifiers, KeyEntry& entry)
     const KeyCodeRow& row = key_code_table[row_index];
     const bool empty = row[extended ? key_column_plain : key_column_scan] == 0;
     if (empty) {
-        entry = extended ? KeyEntry{0, static_cast<std::uint8_t>(code >> 8)} : KeyEntry{static_cast<std::uint8_t>(code), 0};
+        entry = extended ? KeyEntry { 0, static_cast<std::uint8_t>(code >> 8) }
+                         : KeyEntry { static_cast<std::uint8_t>(code), 0 };
         return true;
     }
     const std::int32_t value = chosen_column(row, modifiers);
     if (value == 0)
         return false;
     if ((value & 0xFF00) != 0)
-        entry = {0, static_cast<std::uint8_t>(value >> 8)};
+        entry = { 0, static_cast<std::uint8_t>(value >> 8) };
     else
-        entry = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(row[key_column_scan])};
+        entry = { static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(row[key_column_scan]) };
     return true;
 }
 
@@ -177,30 +178,38 @@ KeyCode key_code_of_character(unsigned char c, int modifiers)
 
 KeyCode key_code_of_special_key(int key)
 {
+    struct SpecialKey {
+        int toolkit_key;
+        KeyCode code;
+    };
+    static constexpr SpecialKey special_keys[] = {
+        { 11, 0x8500 }, // F11
+        { 12, 0x8600 }, // F12
+        { 100, 0x4B00 }, // Left
+        { 101, 0x4800 }, // Up
+        { 102, 0x4D00 }, // Right
+        { 103, 0x5000 }, // Down
+        { 104, 0x4900 }, // Page Up
+        { 105, 0x5100 }, // Page Down
+        { 106, 0x4700 }, // Home
+        { 107, 0x4F00 }, // End
+        { 108, 0x5200 }, // Insert
+        { 112, key_left_shift },
+        { 113, key_right_shift },
+        { 114, key_left_ctrl },
+        { 115, key_right_ctrl },
+        { 116, key_left_alt },
+        { 117, key_right_alt },
+    };
     constexpr int toolkit_f1 = 1;
     constexpr int toolkit_f10 = 10;
     if (key >= toolkit_f1 && key <= toolkit_f10)
         return 0x3B00 + static_cast<KeyCode>(key - toolkit_f1) * 0x100;
-    switch (key) {
-    case 11: return 0x8500;  // F11
-    case 12: return 0x8600;  // F12
-    case 100: return 0x4B00; // Left
-    case 101: return 0x4800; // Up
-    case 102: return 0x4D00; // Right
-    case 103: return 0x5000; // Down
-    case 104: return 0x4900; // Page Up
-    case 105: return 0x5100; // Page Down
-    case 106: return 0x4700; // Home
-    case 107: return 0x4F00; // End
-    case 108: return 0x5200; // Insert
-    case 112: return key_left_shift;
-    case 113: return key_right_shift;
-    case 114: return key_left_ctrl;
-    case 115: return key_right_ctrl;
-    case 116: return key_left_alt;
-    case 117: return key_right_alt;
-    default: return 0;
+    for (const SpecialKey& special : special_keys) {
+        if (special.toolkit_key == key)
+            return special.code;
     }
+    return 0;
 }
 
 void reset_keyboard(Runtime& runtime)

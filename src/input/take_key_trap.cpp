@@ -20,7 +20,7 @@ bool take_key_trap(Runtime& runtime, std::uint32_t code)
         if (taker == nullptr)
             return false;
         // A stopped trap remembers one press, however many arrive.
-        taker->pending = taker->state == trap_on ? static_cast<std::uint8_t>(taker->pending + 1) : std::uint8_t{1};
+        taker->pending = taker->state == trap_on ? static_cast<std::uint8_t>(taker->pending + 1) : std::uint8_t { 1 };
     }
     runtime.events.pending_event.store(1, std::memory_order_release);
     wake_drill(runtime.wakeup);

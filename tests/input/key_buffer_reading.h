@@ -24,7 +24,8 @@ inline std::optional<BufferedKey> take_buffered_key(KeyBuffer& buffer)
     if (head == buffer.tail.load(std::memory_order_acquire))
         return std::nullopt;
     const std::size_t slot = head - key_buffer_first_offset;
-    const BufferedKey key{buffer.slots[slot].load(std::memory_order_relaxed), buffer.slots[slot + 1].load(std::memory_order_relaxed)};
+    const BufferedKey key { buffer.slots[slot].load(std::memory_order_relaxed),
+        buffer.slots[slot + 1].load(std::memory_order_relaxed) };
     buffer.head.store(next_buffer_offset(head), std::memory_order_release);
     return key;
 }
@@ -34,9 +35,11 @@ inline std::vector<BufferedKey> buffered_keys(const KeyBuffer& buffer)
 {
     std::vector<BufferedKey> keys;
     const std::uint8_t tail = buffer.tail.load(std::memory_order_acquire);
-    for (std::uint8_t offset = buffer.head.load(std::memory_order_relaxed); offset != tail; offset = next_buffer_offset(offset)) {
+    for (std::uint8_t offset = buffer.head.load(std::memory_order_relaxed); offset != tail;
+         offset = next_buffer_offset(offset)) {
         const std::size_t slot = offset - key_buffer_first_offset;
-        keys.emplace_back(buffer.slots[slot].load(std::memory_order_relaxed), buffer.slots[slot + 1].load(std::memory_order_relaxed));
+        keys.emplace_back(
+            buffer.slots[slot].load(std::memory_order_relaxed), buffer.slots[slot + 1].load(std::memory_order_relaxed));
     }
     return keys;
 }

@@ -23,15 +23,15 @@ TEST(KeyBufferThreads, ReaderSeesEveryPressInOrder)
 
     // Lower-case letters and their scan codes, pressed over and over.
     const std::string letters = "qwertyuiopasdfghjklzxcvbnm";
-    const std::vector<int> scans = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
-                                    33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+    const std::vector<int> scans
+        = { 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50 };
     constexpr int presses = 20000;
 
     std::thread writer([&] {
         for (int i = 0; i < presses; ++i) {
             // A full buffer would drop the press; wait for the reader to make room.
-            while (next_buffer_offset(buffer.tail.load(std::memory_order_relaxed)) ==
-                   buffer.head.load(std::memory_order_acquire))
+            while (next_buffer_offset(buffer.tail.load(std::memory_order_relaxed))
+                == buffer.head.load(std::memory_order_acquire))
                 std::this_thread::yield();
             key_down(*runtime, static_cast<unsigned char>(letters[static_cast<std::size_t>(i) % letters.size()]));
         }
@@ -52,7 +52,8 @@ TEST(KeyBufferThreads, ReaderSeesEveryPressInOrder)
     ASSERT_EQ(received.size(), static_cast<std::size_t>(presses));
     for (std::size_t i = 0; i < received.size(); ++i) {
         const std::size_t letter = i % letters.size();
-        ASSERT_EQ(received[i], (BufferedKey{static_cast<unsigned char>(letters[letter]), scans[letter]})) << "entry " << i;
+        ASSERT_EQ(received[i], (BufferedKey { static_cast<unsigned char>(letters[letter]), scans[letter] }))
+            << "entry " << i;
     }
     EXPECT_EQ(buffer.head.load(), buffer.tail.load());
 }
