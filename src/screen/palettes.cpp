@@ -13,6 +13,7 @@ struct DacColor {
     std::uint8_t blue;
 };
 
+// clang-format off
 constexpr DacColor vga_dac_defaults[256] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0x2A}, {0x00, 0x2A, 0x00}, {0x00, 0x2A, 0x2A}, // 0
     {0x2A, 0x00, 0x00}, {0x2A, 0x00, 0x2A}, {0x2A, 0x15, 0x00}, {0x2A, 0x2A, 0x2A},
@@ -79,9 +80,13 @@ constexpr DacColor vga_dac_defaults[256] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, // 248
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00},
 };
+// clang-format on
 
 // A 6-bit DAC level widened to 8 bits the way the DAC does: 0x2A becomes 0xAA, 0x3F becomes 0xFF.
-constexpr std::uint32_t widen(std::uint8_t level) { return static_cast<std::uint32_t>((level << 2) | (level >> 4)); }
+constexpr std::uint32_t widen(std::uint8_t level)
+{
+    return static_cast<std::uint32_t>((level << 2) | (level >> 4));
+}
 
 constexpr std::uint32_t opaque(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
 {
@@ -90,7 +95,7 @@ constexpr std::uint32_t opaque(std::uint32_t red, std::uint32_t green, std::uint
 
 constexpr std::array<std::uint32_t, 64> make_ega_palette()
 {
-    std::array<std::uint32_t, 64> colors{};
+    std::array<std::uint32_t, 64> colors {};
     for (std::uint32_t i = 0; i < colors.size(); ++i) {
         const auto bit = [i](std::uint32_t n) { return (i >> n) & 1U; };
         colors[i] = opaque(0xAA * bit(2) + 0x55 * bit(5), 0xAA * bit(1) + 0x55 * bit(4), 0xAA * bit(0) + 0x55 * bit(3));
@@ -100,7 +105,7 @@ constexpr std::array<std::uint32_t, 64> make_ega_palette()
 
 constexpr std::array<std::uint32_t, 256> make_vga_palette()
 {
-    std::array<std::uint32_t, 256> colors{};
+    std::array<std::uint32_t, 256> colors {};
     for (std::size_t i = 0; i < colors.size(); ++i) {
         const DacColor& dac = vga_dac_defaults[i];
         colors[i] = opaque(widen(dac.red), widen(dac.green), widen(dac.blue));
@@ -109,11 +114,11 @@ constexpr std::array<std::uint32_t, 256> make_vga_palette()
 }
 
 // Mode 9 shows EGA colours 0..5, 20 (brown), 7 and 56..63.
-constexpr std::array<std::uint8_t, 16> mode9_ega_entries = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr std::array<std::uint8_t, 16> mode9_ega_entries = { 0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63 };
 
 constexpr std::array<std::uint32_t, 16> make_mode9_palette()
 {
-    std::array<std::uint32_t, 16> colors{};
+    std::array<std::uint32_t, 16> colors {};
     for (std::size_t i = 0; i < colors.size(); ++i) {
         colors[i] = make_ega_palette()[mode9_ega_entries[i]];
     }

@@ -15,7 +15,10 @@
 
 namespace {
 
-bool supported_mode(std::int32_t mode) { return mode == 0 || mode == 9; }
+bool supported_mode(std::int32_t mode)
+{
+    return mode == 0 || mode == 9;
+}
 
 // After every page switch the active page writes white on black (light grey on the text screen).
 void reset_page_colors(ScreenImage& page)
@@ -39,8 +42,8 @@ void reset_text_view(ScreenImage& page)
 // mode change asks it to stand aside (1) and waits until it has (2).
 bool take_screen_change_lock(Runtime& runtime)
 {
-    if (runtime.shutdown.autodisplay.load(std::memory_order_acquire) == 0 ||
-        runtime.shutdown.main_loop_started.load(std::memory_order_acquire) == 0) {
+    if (runtime.shutdown.autodisplay.load(std::memory_order_acquire) == 0
+        || runtime.shutdown.main_loop_started.load(std::memory_order_acquire) == 0) {
         return false;
     }
     std::int32_t expected = lock_free;
@@ -110,12 +113,15 @@ void switch_visible_page(Runtime& runtime, std::int32_t page_number)
     }
 }
 
-bool exceeds(std::int64_t value, std::uint64_t limit) { return static_cast<std::uint64_t>(value) > limit; }
+bool exceeds(std::int64_t value, std::uint64_t limit)
+{
+    return static_cast<std::uint64_t>(value) > limit;
+}
 
 void clear_text_screen(ScreenImage& screen)
 {
-    const auto attribute = static_cast<std::uint8_t>((screen.background & 7) * 16 + (screen.foreground & 16) * 8 +
-                                                     (screen.foreground & 15));
+    const auto attribute = static_cast<std::uint8_t>(
+        (screen.background & 7) * 16 + (screen.foreground & 16) * 8 + (screen.foreground & 15));
     const auto clear_row = [&](int row) {
         for (int column = 0; column < screen.width; ++column) {
             const auto cell = (static_cast<std::size_t>(row - 1) * screen.width + static_cast<std::size_t>(column)) * 2;
@@ -144,7 +150,7 @@ void fill_view(ScreenImage& page, std::uint8_t color)
 } // namespace
 
 void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int32_t active_page,
-                     std::int32_t visible_page, std::int32_t, std::uint32_t given)
+    std::int32_t visible_page, std::int32_t, std::uint32_t given)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -164,8 +170,8 @@ void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int
     if ((given & visible_page_given) == 0) {
         visible_page = active_page;
     }
-    if ((switch_active && active_page < 0) || (switch_visible && visible_page < 0) ||
-        (first_page == nullptr && !change_mode)) {
+    if ((switch_active && active_page < 0) || (switch_visible && visible_page < 0)
+        || (first_page == nullptr && !change_mode)) {
         raise_error(runtime, 5);
         return;
     }
@@ -202,8 +208,7 @@ void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int
     }
 }
 
-void set_color(Runtime& runtime, std::int64_t foreground, std::int64_t background, std::int64_t,
-               std::uint32_t given)
+void set_color(Runtime& runtime, std::int64_t foreground, std::int64_t background, std::int64_t, std::uint32_t given)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -218,8 +223,8 @@ void set_color(Runtime& runtime, std::int64_t foreground, std::int64_t backgroun
     const bool full_palette = page->color_mask == 255;
     const std::uint64_t foreground_limit = full_palette ? 255 : 15;
     const std::uint64_t background_limit = full_palette ? 255 : 63;
-    if ((given & border_given) != 0 || (has_foreground && exceeds(foreground, foreground_limit)) ||
-        (has_background && exceeds(background, background_limit))) {
+    if ((given & border_given) != 0 || (has_foreground && exceeds(foreground, foreground_limit))
+        || (has_background && exceeds(background, background_limit))) {
         raise_error(runtime, 5);
         return;
     }
@@ -278,8 +283,8 @@ void clear_screen(Runtime& runtime, std::int32_t, std::int64_t fill, std::uint32
     }
 }
 
-void locate_cursor(Runtime& runtime, std::int32_t row, std::int32_t column, std::int32_t, std::int32_t,
-                   std::int32_t, std::uint32_t given)
+void locate_cursor(Runtime& runtime, std::int32_t row, std::int32_t column, std::int32_t, std::int32_t, std::int32_t,
+    std::uint32_t given)
 {
     if (error_pending(runtime.errors)) {
         return;

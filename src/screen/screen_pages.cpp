@@ -37,7 +37,10 @@ GraphicsState graphics_for_size(int width, int height)
 
 } // namespace
 
-int font_cell_width(std::uint32_t) { return 8; }
+int font_cell_width(std::uint32_t)
+{
+    return 8;
+}
 
 int font_cell_height(std::uint32_t font)
 {
@@ -75,7 +78,7 @@ std::unique_ptr<ScreenImage> make_mode9_page()
     page->foreground = 15;
     page->background = 0;
     page->draw_color = 15;
-    page->pixels.assign(std::size_t{640} * 350, 0);
+    page->pixels.assign(std::size_t { 640 } * 350, 0);
     page->palette = std::make_shared<Palette>();
     std::copy(mode9_palette.begin(), mode9_palette.end(), page->palette->begin());
     page->print_mode = 3;
@@ -101,7 +104,7 @@ std::unique_ptr<ScreenImage> make_text_screen()
     screen->cursor_visible = 0;
     screen->cursor_first_line = 4;
     screen->cursor_last_line = 4;
-    screen->pixels.resize(std::size_t{80} * 25 * 2);
+    screen->pixels.resize(std::size_t { 80 } * 25 * 2);
     for (std::size_t cell = 0; cell < screen->pixels.size(); cell += 2) {
         screen->pixels[cell] = 32;
         screen->pixels[cell + 1] = 7;
@@ -113,7 +116,10 @@ std::unique_ptr<ScreenImage> make_text_screen()
     return screen;
 }
 
-std::unique_ptr<ScreenImage> make_page(std::uint16_t mode) { return mode == 0 ? make_text_screen() : make_mode9_page(); }
+std::unique_ptr<ScreenImage> make_page(std::uint16_t mode)
+{
+    return mode == 0 ? make_text_screen() : make_mode9_page();
+}
 
 int add_image(Runtime& runtime, std::unique_ptr<ScreenImage> image)
 {
@@ -182,8 +188,8 @@ void set_destination(Runtime& runtime, std::int32_t target)
         handle = ensure_page(runtime, target);
     } else {
         const auto wanted = -static_cast<std::int64_t>(target);
-        if (static_cast<std::uint64_t>(wanted) >= screen.images.size() ||
-            screen.images[static_cast<std::size_t>(wanted)] == nullptr) {
+        if (static_cast<std::uint64_t>(wanted) >= screen.images.size()
+            || screen.images[static_cast<std::size_t>(wanted)] == nullptr) {
             raise_error(runtime, 258);
             return;
         }
@@ -195,9 +201,15 @@ void set_destination(Runtime& runtime, std::int32_t target)
     }
 }
 
-std::int32_t get_destination(Runtime& runtime) { return -runtime.screen.destination_handle; }
+std::int32_t get_destination(Runtime& runtime)
+{
+    return -runtime.screen.destination_handle;
+}
 
-std::int32_t visible_page_handle(Runtime& runtime) { return -runtime.screen.visible_handle; }
+std::int32_t visible_page_handle(Runtime& runtime)
+{
+    return -runtime.screen.visible_handle;
+}
 
 ScreenImage* visible_image(Runtime& runtime)
 {
@@ -222,7 +234,7 @@ std::int32_t create_offscreen_image(Runtime& runtime, std::uint16_t width, std::
         image->foreground = 15;
         image->background = 0;
         image->draw_color = 15;
-        image->pixels.assign(std::size_t{width} * height, 0);
+        image->pixels.assign(std::size_t { width } * height, 0);
         image->palette = std::make_shared<Palette>(vga_palette);
         image->graphics = graphics_for_size(width, height);
         apply_font(*image, 16);

@@ -66,9 +66,11 @@ void draw_glyph_at(ScreenImage& page, std::uint8_t code)
     const auto background = static_cast<std::uint8_t>(page.background & page.color_mask);
     const bool draw_foreground = (page.print_mode & 1) != 0;
     const bool draw_background = (page.print_mode & 2) != 0;
-    const std::uint8_t* glyph = &glyphs_8x16[std::size_t{code} * 128 + static_cast<std::size_t>(first_glyph_row) * 8];
+    const std::uint8_t* glyph
+        = &glyphs_8x16[std::size_t { code } * 128 + static_cast<std::size_t>(first_glyph_row) * 8];
     for (int r = 0; r < cell_height; ++r) {
-        std::uint8_t* pixel = &page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0)];
+        std::uint8_t* pixel
+            = &page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0)];
         for (int n = 0; n < cell_width; ++n, ++pixel) {
             const bool on = glyph[r * 8 + n] != 0;
             if (on && draw_foreground) {
@@ -85,12 +87,12 @@ void draw_glyph_at(ScreenImage& page, std::uint8_t code)
 void scroll_text_view(ScreenImage& page)
 {
     const std::size_t cell_height = static_cast<std::size_t>(font_cell_height(page.font));
-    const std::size_t row_bytes = std::size_t{page.width} * page.bytes_per_pixel * cell_height;
+    const std::size_t row_bytes = std::size_t { page.width } * page.bytes_per_pixel * cell_height;
     const std::size_t top = static_cast<std::size_t>(page.top_row - 1) * row_bytes;
     const std::size_t bottom = static_cast<std::size_t>(page.bottom_row - 1) * row_bytes;
     std::memmove(&page.pixels[top], &page.pixels[top + row_bytes], bottom - top);
     std::fill_n(page.pixels.begin() + static_cast<std::ptrdiff_t>(bottom), row_bytes,
-                static_cast<std::uint8_t>(page.background));
+        static_cast<std::uint8_t>(page.background));
 }
 
 void advance_line(Runtime&, ScreenImage& page)

@@ -16,8 +16,8 @@
 using CellPicture = std::array<const char*, 14>; // '#' foreground, '.' background
 
 // 'A' in the 8 × 14 cell: rows 2..15 of the 8 × 16 glyph.
-inline const CellPicture letter_a = {"........", "...#....", "..###...", ".##.##..", "##...##.", "##...##.", "#######.",
-                                     "##...##.", "##...##.", "##...##.", "##...##.", "........", "........", "........"};
+inline const CellPicture letter_a = { "........", "...#....", "..###...", ".##.##..", "##...##.", "##...##.",
+    "#######.", "##...##.", "##...##.", "##...##.", "##...##.", "........", "........", "........" };
 
 class Mode9Screen : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ protected:
 
 // The expected pixels of a 640 × 350 page, built cell by cell.
 struct ExpectedPage {
-    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(std::size_t{640} * 350, 0);
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(std::size_t { 640 } * 350, 0);
 
     void fill_cell(int row, int column, std::uint8_t color)
     {
@@ -56,7 +56,8 @@ struct ExpectedPage {
     {
         for (int y = 0; y < 14; ++y) {
             for (int x = 0; x < 8; ++x) {
-                at((column - 1) * 8 + x, (row - 1) * 14 + y) = picture[static_cast<std::size_t>(y)][x] == '#' ? foreground : background;
+                at((column - 1) * 8 + x, (row - 1) * 14 + y)
+                    = picture[static_cast<std::size_t>(y)][x] == '#' ? foreground : background;
             }
         }
     }
@@ -70,9 +71,10 @@ struct ExpectedPage {
     }
     for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
         if (page.pixels[i] != expected.pixels[i]) {
-            return ::testing::AssertionFailure() << "first difference at x " << i % 640 << ", y " << i / 640 << " (text row "
-                                                 << i / 640 / 14 + 1 << ", column " << i % 640 / 8 + 1 << "): "
-                                                 << int{page.pixels[i]} << " instead of " << int{expected.pixels[i]};
+            return ::testing::AssertionFailure()
+                << "first difference at x " << i % 640 << ", y " << i / 640 << " (text row " << i / 640 / 14 + 1
+                << ", column " << i % 640 / 8 + 1 << "): " << int { page.pixels[i] } << " instead of "
+                << int { expected.pixels[i] };
         }
     }
     return ::testing::AssertionSuccess();
@@ -86,7 +88,7 @@ struct CursorPosition {
 
 [[nodiscard]] inline CursorPosition cursor_of(const ScreenImage& page)
 {
-    return {page.cursor_row, page.cursor_column, page.cursor_held != 0};
+    return { page.cursor_row, page.cursor_column, page.cursor_held != 0 };
 }
 
 inline bool operator==(const CursorPosition& a, const CursorPosition& b)

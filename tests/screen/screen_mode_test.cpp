@@ -34,20 +34,20 @@ TEST_F(ScreenMode, Mode9PageAfterTheModeIsSet)
     EXPECT_EQ(p.font, 14U);
     EXPECT_EQ(p.top_row, 1);
     EXPECT_EQ(p.bottom_row, 24);
-    EXPECT_EQ(cursor_of(p), (CursorPosition{1, 1, false}));
+    EXPECT_EQ(cursor_of(p), (CursorPosition { 1, 1, false }));
     EXPECT_EQ(p.cursor_visible, 0);
     EXPECT_EQ(p.cursor_first_line, 0);
     EXPECT_EQ(p.cursor_last_line, 0);
-    EXPECT_TRUE(same_pixels(ExpectedPage{}, p));
+    EXPECT_TRUE(same_pixels(ExpectedPage {}, p));
     EXPECT_TRUE(p.is_screen_page);
     EXPECT_EQ(p.print_mode, 3);
     const GraphicsState& g = p.graphics;
-    EXPECT_EQ((std::array{g.view_x1, g.view_y1, g.view_x2, g.view_y2, g.view_offset_x, g.view_offset_y}),
-              (std::array{0, 0, 639, 349, 0, 0}));
-    EXPECT_EQ((std::array{g.gcursor_x, g.gcursor_y, g.scale_x, g.scale_y, g.offset_x, g.offset_y}),
-              (std::array{320.0F, 175.0F, 1.0F, 1.0F, 0.0F, 0.0F}));
-    EXPECT_EQ((std::array{g.window_x1, g.window_y1, g.window_x2, g.window_y2}),
-              (std::array{0.0F, 0.0F, 639.0F, 349.0F}));
+    EXPECT_EQ((std::array { g.view_x1, g.view_y1, g.view_x2, g.view_y2, g.view_offset_x, g.view_offset_y }),
+        (std::array { 0, 0, 639, 349, 0, 0 }));
+    EXPECT_EQ((std::array { g.gcursor_x, g.gcursor_y, g.scale_x, g.scale_y, g.offset_x, g.offset_y }),
+        (std::array { 320.0F, 175.0F, 1.0F, 1.0F, 0.0F, 0.0F }));
+    EXPECT_EQ((std::array { g.window_x1, g.window_y1, g.window_x2, g.window_y2 }),
+        (std::array { 0.0F, 0.0F, 639.0F, 349.0F }));
     EXPECT_EQ(g.mapping, 0);
     for (std::size_t i = 0; i < 256; ++i) {
         EXPECT_EQ((*p.palette)[i], i < 16 ? mode9_palette[i] : 0U) << "palette entry " << i;
@@ -94,9 +94,9 @@ TEST(StartupTextScreen, ClearingFillsEveryCellWithTheColourAttributeAndHomes)
     auto runtime = make_test_runtime(platform);
     set_screen_mode(*runtime, 0, 0, 0, 0, 0, mode_given);
     ScreenImage& screen = *destination_image(runtime->screen);
-    std::fill(screen.pixels.begin(), screen.pixels.end(), std::uint8_t{'x'});
+    std::fill(screen.pixels.begin(), screen.pixels.end(), std::uint8_t { 'x' });
     screen.foreground = 20; // blink bit and colour 4
-    screen.background = 9;  // only its low three bits count
+    screen.background = 9; // only its low three bits count
     screen.cursor_row = 12;
     screen.cursor_column = 40;
     clear_screen(*runtime);
@@ -122,7 +122,7 @@ TEST_F(ScreenMode, ReselectingTheModeInForceChangesNothing)
 
     EXPECT_EQ(&page(), image);
     EXPECT_EQ(page().pixels, before);
-    EXPECT_EQ(cursor_of(page()), (CursorPosition{5, 6, false}));
+    EXPECT_EQ(cursor_of(page()), (CursorPosition { 5, 6, false }));
     EXPECT_EQ(page().foreground, 7U);
     EXPECT_EQ(runtime->frame_lock.previous_frame_valid, 1);
     EXPECT_EQ(runtime->errors.pending_error, 0);
@@ -150,13 +150,13 @@ TEST_F(ScreenMode, FirstSwitchToPageOneMakesItBlackInWhiteOnBlackWithPageZerosWi
     ScreenImage& one = page_number(1);
     EXPECT_EQ(&page(), &one);
     EXPECT_EQ(visible_image(*runtime), &page_number(0));
-    EXPECT_TRUE(same_pixels(ExpectedPage{}, one));
+    EXPECT_TRUE(same_pixels(ExpectedPage {}, one));
     EXPECT_EQ(one.foreground, 15U);
     EXPECT_EQ(one.background, 0U);
     EXPECT_EQ(one.draw_color, 15U);
     EXPECT_EQ(one.font, 14U);
-    EXPECT_EQ(cursor_of(one), (CursorPosition{1, 1, false}));
-    EXPECT_EQ((std::array{one.top_row, one.bottom_row}), (std::array<std::int16_t, 2>{1, 24}));
+    EXPECT_EQ(cursor_of(one), (CursorPosition { 1, 1, false }));
+    EXPECT_EQ((std::array { one.top_row, one.bottom_row }), (std::array<std::int16_t, 2> { 1, 24 }));
     EXPECT_EQ(one.graphics.mapping, 2);
     EXPECT_EQ(one.graphics.scale_x, 2.0F);
     EXPECT_EQ(one.graphics.offset_y, 10.0F);
@@ -168,7 +168,7 @@ TEST_F(ScreenMode, FirstSwitchToPageOneMakesItBlackInWhiteOnBlackWithPageZerosWi
 
     print_text(*runtime, "A", false);
     clear_screen(*runtime);
-    EXPECT_TRUE(same_pixels(ExpectedPage{}, one));
+    EXPECT_TRUE(same_pixels(ExpectedPage {}, one));
     EXPECT_TRUE(same_pixels(page_zero, page_number(0)));
 }
 
@@ -214,8 +214,8 @@ TEST_F(ScreenMode, ARealModeChangeWaitsForFrameProductionToStandAside)
     set_screen_mode(*starting, 0, 0, 0, 0, 0, mode_given);
     starting->shutdown.main_loop_started = 1;
     starting->frame_lock.previous_frame_valid = 1;
-    std::atomic<bool> saw_request{false};
-    std::atomic<std::int32_t> state_after_grant{-1};
+    std::atomic<bool> saw_request { false };
+    std::atomic<std::int32_t> state_after_grant { -1 };
     std::thread producer([&] {
         while (starting->frame_lock.screen_change_lock.load() != lock_requested) {
             std::this_thread::yield();
@@ -258,10 +258,10 @@ TEST(ScreenModeErrors, UnsupportedModesAndNegativePagesChangeNothing)
         std::uint32_t given;
     };
     const Case cases[] = {
-        {3, 0, 0, mode_given},  {4, 0, 0, mode_given},  {6, 0, 0, mode_given},
-        {14, 0, 0, mode_given}, {-1, 0, 0, mode_given}, {9, -1, 0, page_switch},
-        {9, 0, -1, page_switch}, {9, -1, 0, mode_given | active_page_given},
-        {0, 1, -2, page_switch}, // an unwanted mode change would come first
+        { 3, 0, 0, mode_given }, { 4, 0, 0, mode_given }, { 6, 0, 0, mode_given }, { 14, 0, 0, mode_given },
+        { -1, 0, 0, mode_given }, { 9, -1, 0, page_switch }, { 9, 0, -1, page_switch },
+        { 9, -1, 0, mode_given | active_page_given },
+        { 0, 1, -2, page_switch }, // an unwanted mode change would come first
     };
     for (const Case& c : cases) {
         TestPlatform platform;
@@ -284,7 +284,8 @@ TEST_F(ScreenMode, LocateCursorAcceptsTheLastRowOutsideTheTextView)
         int column;
         ErrorCode error;
     };
-    const Case cases[] = {{25, 1, 0}, {24, 80, 0}, {1, 1, 0}, {26, 1, 5}, {0, 1, 5}, {1, 0, 5}, {1, 81, 5}, {-3, 5, 5}};
+    const Case cases[] = { { 25, 1, 0 }, { 24, 80, 0 }, { 1, 1, 0 }, { 26, 1, 5 }, { 0, 1, 5 }, { 1, 0, 5 },
+        { 1, 81, 5 }, { -3, 5, 5 } };
     for (const Case& c : cases) {
         runtime->errors.pending_error = 0;
         page().cursor_row = 7;
@@ -292,7 +293,8 @@ TEST_F(ScreenMode, LocateCursorAcceptsTheLastRowOutsideTheTextView)
         page().cursor_held = 1;
         locate_cursor(*runtime, c.row, c.column);
         EXPECT_EQ(runtime->errors.pending_error, c.error) << "row " << c.row << ", column " << c.column;
-        const CursorPosition expected = c.error == 0 ? CursorPosition{c.row, c.column, false} : CursorPosition{7, 9, true};
+        const CursorPosition expected
+            = c.error == 0 ? CursorPosition { c.row, c.column, false } : CursorPosition { 7, 9, true };
         EXPECT_EQ(cursor_of(page()), expected) << "row " << c.row << ", column " << c.column;
     }
 }
@@ -300,7 +302,8 @@ TEST_F(ScreenMode, LocateCursorAcceptsTheLastRowOutsideTheTextView)
 TEST_F(ScreenMode, LocateCursorRespectsANarrowedTextView)
 {
     set_text_view(*runtime, 5, 10, 1);
-    for (const auto& [row, error] : {std::pair{4, 5}, std::pair{5, 0}, std::pair{10, 0}, std::pair{11, 5}, std::pair{25, 0}}) {
+    for (const auto& [row, error] :
+        { std::pair { 4, 5 }, std::pair { 5, 0 }, std::pair { 10, 0 }, std::pair { 11, 5 }, std::pair { 25, 0 } }) {
         runtime->errors.pending_error = 0;
         locate_cursor(*runtime, row, 1);
         EXPECT_EQ(runtime->errors.pending_error, error) << "row " << row;
@@ -316,10 +319,14 @@ TEST_F(ScreenMode, SetColorChecksItsArgumentsOnSixteenColours)
         ErrorCode error;
     };
     const Case cases[] = {
-        {16, 0, foreground_given, 5},         {-1, 0, foreground_given, 5}, {0, 64, background_given, 5},
-        {0, -1, background_given, 5},         {1, 0, border_given | foreground_given, 5},
-        {0, 0, foreground_given, 0},          {15, 0, foreground_given, 0},
-        {9, 63, foreground_given | background_given, 0},
+        { 16, 0, foreground_given, 5 },
+        { -1, 0, foreground_given, 5 },
+        { 0, 64, background_given, 5 },
+        { 0, -1, background_given, 5 },
+        { 1, 0, border_given | foreground_given, 5 },
+        { 0, 0, foreground_given, 0 },
+        { 15, 0, foreground_given, 0 },
+        { 9, 63, foreground_given | background_given, 0 },
     };
     for (const Case& c : cases) {
         runtime->errors.pending_error = 0;
@@ -348,8 +355,12 @@ TEST_F(ScreenMode, SetColorOnAFullPaletteImageStoresBothColours)
         ErrorCode error;
     };
     const Case cases[] = {
-        {255, 0, foreground_given, 0}, {256, 0, foreground_given, 5}, {0, 255, background_given, 0},
-        {0, 256, background_given, 5}, {1, 1, border_given, 5},      {0, 15, foreground_given | background_given, 0},
+        { 255, 0, foreground_given, 0 },
+        { 256, 0, foreground_given, 5 },
+        { 0, 255, background_given, 0 },
+        { 0, 256, background_given, 5 },
+        { 1, 1, border_given, 5 },
+        { 0, 15, foreground_given | background_given, 0 },
     };
     for (const Case& c : cases) {
         runtime->errors.pending_error = 0;
@@ -371,7 +382,7 @@ TEST_F(ScreenMode, SetTextViewChecksRows)
         std::int32_t bottom;
         ErrorCode error;
     };
-    const Case cases[] = {{0, 10, 5}, {26, 26, 5}, {10, 9, 5}, {5, 26, 5}, {5, 10, 0}, {25, 25, 0}};
+    const Case cases[] = { { 0, 10, 5 }, { 26, 26, 5 }, { 10, 9, 5 }, { 5, 26, 5 }, { 5, 10, 0 }, { 25, 25, 0 } };
     for (const Case& c : cases) {
         runtime->errors.pending_error = 0;
         page().top_row = 1;
@@ -384,11 +395,11 @@ TEST_F(ScreenMode, SetTextViewChecksRows)
         const bool ok = c.error == 0;
         EXPECT_EQ(page().top_row, ok ? c.top : 1);
         EXPECT_EQ(page().bottom_row, ok ? c.bottom : 24);
-        EXPECT_EQ(cursor_of(page()), (ok ? CursorPosition{c.top, 1, false} : CursorPosition{7, 9, true}));
+        EXPECT_EQ(cursor_of(page()), (ok ? CursorPosition { c.top, 1, false } : CursorPosition { 7, 9, true }));
     }
     set_text_view(*runtime, 0, 0, 0);
-    EXPECT_EQ((std::array{page().top_row, page().bottom_row}), (std::array<std::int16_t, 2>{1, 25}));
-    EXPECT_EQ(cursor_of(page()), (CursorPosition{1, 1, false}));
+    EXPECT_EQ((std::array { page().top_row, page().bottom_row }), (std::array<std::int16_t, 2> { 1, 25 }));
+    EXPECT_EQ(cursor_of(page()), (CursorPosition { 1, 1, false }));
 }
 
 TEST_F(ScreenMode, DestinationsArePagesOrExistingImages)
@@ -425,11 +436,11 @@ TEST_F(ScreenMode, OffscreenImagesHaveTheirOwnFullPaletteAndSixteenPixelCells)
     ASSERT_LT(handle, 0);
     const ScreenImage& image = *runtime->screen.images[static_cast<std::size_t>(-handle)];
     EXPECT_EQ(image.is_text, 0);
-    EXPECT_EQ((std::array<int, 4>{image.width, image.height, image.bytes_per_pixel, image.bits_per_pixel}),
-              (std::array<int, 4>{640, 960, 1, 8}));
+    EXPECT_EQ((std::array<int, 4> { image.width, image.height, image.bytes_per_pixel, image.bits_per_pixel }),
+        (std::array<int, 4> { 640, 960, 1, 8 }));
     EXPECT_EQ(image.color_mask, 255U);
     EXPECT_EQ(image.font, 16U);
-    EXPECT_EQ((std::array<int, 2>{image.top_row, image.bottom_row}), (std::array<int, 2>{1, 60}));
+    EXPECT_EQ((std::array<int, 2> { image.top_row, image.bottom_row }), (std::array<int, 2> { 1, 60 }));
     EXPECT_EQ(image.pixels.size(), 640U * 960);
     EXPECT_NE(image.palette, page_number(0).palette);
     EXPECT_EQ(*image.palette, vga_palette);
@@ -447,20 +458,20 @@ TEST_F(ScreenMode, ClearScreenWithAFillColour)
     print_text(*runtime, "AAA", false);
     clear_screen(*runtime, 0, 16, clear_fill_given);
     EXPECT_EQ(runtime->errors.pending_error, 5);
-    EXPECT_EQ(cursor_of(page()), (CursorPosition{1, 4, false}));
+    EXPECT_EQ(cursor_of(page()), (CursorPosition { 1, 4, false }));
     runtime->errors.pending_error = 0;
 
     clear_screen(*runtime, 0, 3, clear_fill_given);
     ExpectedPage expected;
-    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t{3});
+    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t { 3 });
     EXPECT_TRUE(same_pixels(expected, page()));
-    EXPECT_EQ(cursor_of(page()), (CursorPosition{1, 1, false}));
-    EXPECT_EQ((std::array{page().graphics.gcursor_x, page().graphics.gcursor_y}), (std::array{320.0F, 175.0F}));
+    EXPECT_EQ(cursor_of(page()), (CursorPosition { 1, 1, false }));
+    EXPECT_EQ((std::array { page().graphics.gcursor_x, page().graphics.gcursor_y }), (std::array { 320.0F, 175.0F }));
 }
 
 TEST_F(ScreenMode, ClearScreenInAViewClearsOnlyTheViewAndCentresTheGraphicsCursor)
 {
-    std::fill(page().pixels.begin(), page().pixels.end(), std::uint8_t{6});
+    std::fill(page().pixels.begin(), page().pixels.end(), std::uint8_t { 6 });
     GraphicsState& g = page().graphics;
     g.view_x1 = 100;
     g.view_y1 = 50;
@@ -469,14 +480,14 @@ TEST_F(ScreenMode, ClearScreenInAViewClearsOnlyTheViewAndCentresTheGraphicsCurso
     g.mapping = 1;
     clear_screen(*runtime);
     ExpectedPage expected;
-    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t{6});
+    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t { 6 });
     for (int y = 50; y <= 149; ++y) {
         for (int x = 100; x <= 199; ++x) {
             expected.at(x, y) = 0;
         }
     }
     EXPECT_TRUE(same_pixels(expected, page()));
-    EXPECT_EQ((std::array{g.gcursor_x, g.gcursor_y}), (std::array{50.0F, 50.0F}));
+    EXPECT_EQ((std::array { g.gcursor_x, g.gcursor_y }), (std::array { 50.0F, 50.0F }));
 
     g.mapping = 2;
     g.scale_x = 2.0F;
@@ -484,7 +495,7 @@ TEST_F(ScreenMode, ClearScreenInAViewClearsOnlyTheViewAndCentresTheGraphicsCurso
     g.scale_y = -0.5F;
     g.offset_y = 100.0F;
     clear_screen(*runtime);
-    EXPECT_EQ((std::array{g.gcursor_x, g.gcursor_y}), (std::array{20.0F, 100.0F}));
+    EXPECT_EQ((std::array { g.gcursor_x, g.gcursor_y }), (std::array { 20.0F, 100.0F }));
 }
 
 TEST_F(ScreenMode, APendingErrorMakesEveryOperationDoNothing)
@@ -516,8 +527,8 @@ TEST_F(ScreenMode, APendingErrorMakesEveryOperationDoNothing)
     EXPECT_EQ(page().pixels, pixels);
     EXPECT_EQ(page().foreground, 15U);
     EXPECT_EQ((*page().palette)[0], 0xFF000000U);
-    EXPECT_EQ(cursor_of(page()), (CursorPosition{3, 4, false}));
-    EXPECT_EQ((std::array{page().top_row, page().bottom_row}), (std::array<std::int16_t, 2>{1, 24}));
+    EXPECT_EQ(cursor_of(page()), (CursorPosition { 3, 4, false }));
+    EXPECT_EQ((std::array { page().top_row, page().bottom_row }), (std::array<std::int16_t, 2> { 1, 24 }));
 }
 
 } // namespace
