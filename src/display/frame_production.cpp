@@ -24,7 +24,10 @@ ScreenImage* visible_page_image(ScreenPages& screen)
 }
 
 // Cells are 8 pixels wide; fonts 8, 14 and 16 are that many rows high.
-int text_cell_height(std::uint32_t font) { return font == 8 || font == 14 ? static_cast<int>(font) : 16; }
+int text_cell_height(std::uint32_t font)
+{
+    return font == 8 || font == 14 ? static_cast<int>(font) : 16;
+}
 
 // A screen-mode change waiting for us may go ahead once we have stopped
 // touching the pages.
@@ -74,7 +77,7 @@ int take_slot_for_writing(FrameRing& ring)
 
 void reserve_pixels(FrameSlot& slot, std::int32_t width, std::int32_t height)
 {
-    const std::int64_t bytes = std::int64_t{width} * height * 4;
+    const std::int64_t bytes = std::int64_t { width } * height * 4;
     if (slot.capacity < bytes) {
         slot.pixels.reset();
         slot.pixels = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(bytes / 4));
@@ -88,20 +91,20 @@ void reserve_pixels(FrameSlot& slot, std::int32_t width, std::int32_t height)
 // indices and palette then copied into the comparison copy.
 bool copy_changed_page(Runtime& runtime, const ScreenImage& page)
 {
-    const std::size_t count = std::size_t{page.width} * page.height;
+    const std::size_t count = std::size_t { page.width } * page.height;
     if (!page.palette || page.pixels.size() < count) {
         return false;
     }
     FrameRing& ring = runtime.frames;
-    const std::size_t palette_entries = std::size_t{1} << std::min<int>(page.bits_per_pixel, 8);
+    const std::size_t palette_entries = std::size_t { 1 } << std::min<int>(page.bits_per_pixel, 8);
     const auto palette_begin = page.palette->begin();
     const auto palette_end = palette_begin + static_cast<std::ptrdiff_t>(palette_entries);
     if (count != ring.comparison_copy.size()) {
         ring.comparison_copy.assign(count, 0);
     } else if (runtime.frame_lock.force_full_frame.load() == 0
-               && std::memcmp(page.pixels.data(), ring.comparison_copy.data(), count) == 0
-               && std::equal(palette_begin, palette_end, ring.saved_palette.begin())
-               && runtime.frame_lock.previous_frame_valid.load() != 0) {
+        && std::memcmp(page.pixels.data(), ring.comparison_copy.data(), count) == 0
+        && std::equal(palette_begin, palette_end, ring.saved_palette.begin())
+        && runtime.frame_lock.previous_frame_valid.load() != 0) {
         return false;
     }
     std::memcpy(ring.comparison_copy.data(), page.pixels.data(), count);
@@ -124,7 +127,7 @@ bool build_text_frame(const ScreenImage& page, FrameSlot& slot)
 {
     const int columns = page.width;
     const int rows = page.height;
-    if (page.pixels.size() < std::size_t{2} * static_cast<std::size_t>(columns * rows)) {
+    if (page.pixels.size() < std::size_t { 2 } * static_cast<std::size_t>(columns * rows)) {
         return false;
     }
     const int cell_height = text_cell_height(page.font);

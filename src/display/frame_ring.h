@@ -17,9 +17,9 @@
 enum FrameSlotState : std::int32_t { slot_free = 1, slot_being_written = 2, slot_ready = 3, slot_on_screen = 4 };
 
 struct FrameSlot {
-    std::atomic<std::int32_t> state{slot_free};
+    std::atomic<std::int32_t> state { slot_free };
     // Read by both threads while the slot is ready, hence atomic.
-    std::atomic<std::int64_t> sequence{0};
+    std::atomic<std::int64_t> sequence { 0 };
     // width × height colour values 0xAARRGGBB, rows top to bottom.
     std::unique_ptr<std::uint32_t[]> pixels;
     std::int32_t width = 0;
@@ -32,9 +32,9 @@ struct FrameRing {
     // Producer only: the number the next slot taken for writing gets.
     std::int64_t frame_sequence = 1;
     // Number of the slot that frame production last finished or discarded.
-    std::atomic<std::int64_t> latest_frame{0};
+    std::atomic<std::int64_t> latest_frame { 0 };
 
     // Producer only: the pixel indices and palette of the last frame built.
     std::vector<std::uint8_t> comparison_copy = std::vector<std::uint8_t>(1);
-    std::array<std::uint32_t, 256> saved_palette{};
+    std::array<std::uint32_t, 256> saved_palette {};
 };

@@ -7,7 +7,10 @@
 
 namespace {
 
-FrameSlot& slot_at(Runtime& runtime, int index) { return runtime.frames.frame_ring[static_cast<std::size_t>(index)]; }
+FrameSlot& slot_at(Runtime& runtime, int index)
+{
+    return runtime.frames.frame_ring[static_cast<std::size_t>(index)];
+}
 
 // Frees the slots older than the one just put on screen.
 void free_older_slots(Runtime& runtime, int chosen, std::int64_t chosen_number)
@@ -58,14 +61,14 @@ SlotChoice take_newest_frame(Runtime& runtime)
             }
         }
         if (chosen < 0) {
-            return {on_screen, false};
+            return { on_screen, false };
         }
         std::int32_t expected = slot_ready;
         // Fails only when the producer reclaimed that slot meanwhile.
-        if (slot_at(runtime, chosen).state.compare_exchange_strong(expected, slot_on_screen,
-                                                                   std::memory_order_acq_rel)) {
+        if (slot_at(runtime, chosen)
+                .state.compare_exchange_strong(expected, slot_on_screen, std::memory_order_acq_rel)) {
             free_older_slots(runtime, chosen, chosen_number);
-            return {chosen, true};
+            return { chosen, true };
         }
     }
 }
@@ -78,8 +81,7 @@ bool redraw_needed(Runtime& runtime, bool slot_changed)
 }
 
 DestinationRectangle destination_rectangle(std::int32_t frame_width, std::int32_t frame_height,
-                                           std::int32_t client_width, std::int32_t client_height,
-                                           std::int32_t fullscreen_mode, bool smooth_scaling)
+    std::int32_t client_width, std::int32_t client_height, std::int32_t fullscreen_mode, bool smooth_scaling)
 {
     const bool scaling = fullscreen_mode != windowed;
     const bool aspect_kept = fullscreen_mode == fullscreen_aspect_kept;
@@ -88,11 +90,11 @@ DestinationRectangle destination_rectangle(std::int32_t frame_width, std::int32_
     // A minimised window reports no area: nothing sensible to scale to.
     if (same_size || !scaling || client_width <= 0 || client_height <= 0 || frame_width <= 0 || frame_height <= 0) {
         // Pixel for pixel from the top-left corner; a larger frame is cut.
-        destination.area = {0, 0, frame_width - 1, frame_height - 1};
+        destination.area = { 0, 0, frame_width - 1, frame_height - 1 };
         return destination;
     }
     destination.smoothing = smooth_scaling;
-    destination.area = {0, 0, client_width - 1, client_height - 1};
+    destination.area = { 0, 0, client_width - 1, client_height - 1 };
     const double frame_aspect = static_cast<double>(frame_width) / frame_height;
     const double client_aspect = static_cast<double>(client_width) / client_height;
     if (aspect_kept && client_aspect != frame_aspect) {
@@ -108,36 +110,36 @@ DestinationRectangle destination_rectangle(std::int32_t frame_width, std::int32_
             destination.bars = bars_above_and_below;
         }
     }
-    destination.scale_x = static_cast<float>(destination.area.right - destination.area.left + 1)
-        / static_cast<float>(frame_width);
-    destination.scale_y = static_cast<float>(destination.area.bottom - destination.area.top + 1)
-        / static_cast<float>(frame_height);
+    destination.scale_x
+        = static_cast<float>(destination.area.right - destination.area.left + 1) / static_cast<float>(frame_width);
+    destination.scale_y
+        = static_cast<float>(destination.area.bottom - destination.area.top + 1) / static_cast<float>(frame_height);
     return destination;
 }
 
-std::array<WindowRectangle, 2> bar_areas(const DestinationRectangle& destination, std::int32_t client_width,
-                                         std::int32_t client_height)
+std::array<WindowRectangle, 2> bar_areas(
+    const DestinationRectangle& destination, std::int32_t client_width, std::int32_t client_height)
 {
     const WindowRectangle& picture = destination.area;
     switch (destination.bars) {
     case bars_left_and_right:
-        return {WindowRectangle{0, 0, picture.left - 1, client_height - 1},
-                WindowRectangle{picture.right + 1, 0, client_width - 1, client_height - 1}};
+        return { WindowRectangle { 0, 0, picture.left - 1, client_height - 1 },
+            WindowRectangle { picture.right + 1, 0, client_width - 1, client_height - 1 } };
     case bars_above_and_below:
-        return {WindowRectangle{0, 0, client_width - 1, picture.top - 1},
-                WindowRectangle{0, picture.bottom + 1, client_width - 1, client_height - 1}};
+        return { WindowRectangle { 0, 0, client_width - 1, picture.top - 1 },
+            WindowRectangle { 0, picture.bottom + 1, client_width - 1, client_height - 1 } };
     default:
         return {};
     }
 }
 
-TextureRange texture_range(std::int32_t frame_width, std::int32_t frame_height, std::int32_t texture_width,
-                           std::int32_t texture_height)
+TextureRange texture_range(
+    std::int32_t frame_width, std::int32_t frame_height, std::int32_t texture_width, std::int32_t texture_height)
 {
     const auto across = static_cast<float>(texture_width);
     const auto down = static_cast<float>(texture_height);
-    return {0.01F / across, (static_cast<float>(frame_width - 1) + 0.99F) / across, 0.01F / down,
-            (static_cast<float>(frame_height - 1) + 0.99F) / down};
+    return { 0.01F / across, (static_cast<float>(frame_width - 1) + 0.99F) / across, 0.01F / down,
+        (static_cast<float>(frame_height - 1) + 0.99F) / down };
 }
 
 std::int32_t next_power_of_two(std::int32_t value)
@@ -151,7 +153,7 @@ std::int32_t next_power_of_two(std::int32_t value)
 
 PaddedFrame pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width, std::int32_t height)
 {
-    PaddedFrame padded{next_power_of_two(width), next_power_of_two(height), {}};
+    PaddedFrame padded { next_power_of_two(width), next_power_of_two(height), {} };
     const auto stride = static_cast<std::size_t>(padded.width);
     padded.pixels.assign(stride * static_cast<std::size_t>(padded.height), 0);
     const std::int32_t copied_width = std::min(width + 1, padded.width);
@@ -194,12 +196,12 @@ RedrawPlan plan_redraw(Runtime& runtime)
     const std::int32_t request = presentation.fullscreen_request.load();
     // In a window, the window is held at the frame's size.
     if (presentation.fullscreen_mode == windowed && request == no_fullscreen_request) {
-        const bool size_changed = slot.width != presentation.previous_frame_width
-            || slot.height != presentation.previous_frame_height;
+        const bool size_changed
+            = slot.width != presentation.previous_frame_width || slot.height != presentation.previous_frame_height;
         presentation.previous_frame_width = slot.width;
         presentation.previous_frame_height = slot.height;
-        const bool client_differs = presentation.client_width != slot.width
-            || presentation.client_height != slot.height;
+        const bool client_differs
+            = presentation.client_width != slot.width || presentation.client_height != slot.height;
         if (client_differs && (presentation.window_follows_screen != 0 || size_changed)) {
             plan.reshape_window = true;
             plan.post_redisplay = true;
@@ -220,8 +222,7 @@ RedrawPlan plan_redraw(Runtime& runtime)
     }
 
     plan.destination = destination_rectangle(slot.width, slot.height, presentation.client_width,
-                                             presentation.client_height, presentation.fullscreen_mode,
-                                             presentation.smooth_scaling.load() != 0);
+        presentation.client_height, presentation.fullscreen_mode, presentation.smooth_scaling.load() != 0);
     plan.upload_texture = choice.changed || presentation.texture == 0;
     return plan;
 }
@@ -252,7 +253,8 @@ void fullscreen_key_cycle(Runtime& runtime)
     int position = mode == windowed ? 0 : (mode == fullscreen_stretched ? 1 : 3) + (smooth ? 1 : 0);
     position = (position + 1) % 5;
     presentation.smooth_scaling.store(position == 2 || position == 4 ? 1 : 0);
-    const std::int32_t new_mode = position == 0 ? windowed : (position <= 2 ? fullscreen_stretched : fullscreen_aspect_kept);
+    const std::int32_t new_mode
+        = position == 0 ? windowed : (position <= 2 ? fullscreen_stretched : fullscreen_aspect_kept);
     if (new_mode != presentation.fullscreen_mode) {
         presentation.fullscreen_request.store(new_mode);
     } else {
@@ -263,4 +265,7 @@ void fullscreen_key_cycle(Runtime& runtime)
     runtime.frame_lock.force_full_frame.store(1);
 }
 
-void install_presentation_hooks(Runtime& runtime) { runtime.fullscreen_key = fullscreen_key_cycle; }
+void install_presentation_hooks(Runtime& runtime)
+{
+    runtime.fullscreen_key = fullscreen_key_cycle;
+}

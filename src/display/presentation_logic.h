@@ -31,7 +31,7 @@ struct DestinationRectangle {
 };
 
 struct SlotChoice {
-    int slot = -1;        // the slot now on screen, -1 when there is none
+    int slot = -1; // the slot now on screen, -1 when there is none
     bool changed = false; // a ready slot was just put on screen
 };
 
@@ -44,13 +44,12 @@ struct SlotChoice {
 // Where a frame of frame_width × frame_height goes in a client area of
 // client_width × client_height.
 [[nodiscard]] DestinationRectangle destination_rectangle(std::int32_t frame_width, std::int32_t frame_height,
-                                                         std::int32_t client_width, std::int32_t client_height,
-                                                         std::int32_t fullscreen_mode, bool smooth_scaling);
+    std::int32_t client_width, std::int32_t client_height, std::int32_t fullscreen_mode, bool smooth_scaling);
 
 // The areas beside the picture that are painted black: empty rectangles when
 // there are no bars.
-[[nodiscard]] std::array<WindowRectangle, 2> bar_areas(const DestinationRectangle& destination,
-                                                       std::int32_t client_width, std::int32_t client_height);
+[[nodiscard]] std::array<WindowRectangle, 2> bar_areas(
+    const DestinationRectangle& destination, std::int32_t client_width, std::int32_t client_height);
 
 // Texture coordinates of the frame's texels, kept a hundredth of a texel
 // inside so that no neighbouring texel bleeds in.
@@ -60,8 +59,8 @@ struct TextureRange {
     float top = 0.0F;
     float bottom = 0.0F;
 };
-[[nodiscard]] TextureRange texture_range(std::int32_t frame_width, std::int32_t frame_height,
-                                         std::int32_t texture_width, std::int32_t texture_height);
+[[nodiscard]] TextureRange texture_range(
+    std::int32_t frame_width, std::int32_t frame_height, std::int32_t texture_width, std::int32_t texture_height);
 
 [[nodiscard]] std::int32_t next_power_of_two(std::int32_t value);
 
@@ -99,7 +98,8 @@ struct RedrawPlan {
 void note_window_resized(PresentationState& presentation, std::int32_t width, std::int32_t height);
 
 // Delay between redraw requests after the timer's 4 ms sleep.
-inline constexpr int redraw_timer_delay_ms = static_cast<int>(1000 / 60.0) - 4 > 0 ? static_cast<int>(1000 / 60.0) - 4 : 1;
+inline constexpr int redraw_timer_delay_ms
+    = static_cast<int>(1000 / 60.0) - 4 > 0 ? static_cast<int>(1000 / 60.0) - 4 : 1;
 inline constexpr int first_redraw_timer_delay_ms = 8;
 
 // Alt+Enter: windowed → stretched → stretched smooth → aspect kept →

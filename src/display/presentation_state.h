@@ -21,7 +21,7 @@ struct PresentationState {
     std::int32_t previous_frame_width = 640;
     std::int32_t previous_frame_height = 400;
 
-    std::atomic<std::int64_t> shown_frame{0};
+    std::atomic<std::int64_t> shown_frame { 0 };
 
     // Texture holding the frame on screen (0: none) and its size, which is
     // larger than the frame when the power-of-two fallback padded it.
@@ -30,8 +30,8 @@ struct PresentationState {
     std::int32_t texture_height = 0;
 
     std::int32_t fullscreen_mode = windowed;
-    std::atomic<std::int32_t> fullscreen_request{no_fullscreen_request};
-    std::atomic<std::int32_t> smooth_scaling{0};
+    std::atomic<std::int32_t> fullscreen_request { no_fullscreen_request };
+    std::atomic<std::int32_t> smooth_scaling { 0 };
     std::int32_t window_follows_screen = 1;
 
     std::int32_t resize_pending = 1;

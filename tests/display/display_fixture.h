@@ -18,7 +18,7 @@ inline ScreenImage& show_pixel_page(Runtime& runtime, std::uint16_t width, std::
     page->width = width;
     page->height = height;
     page->mode = 9;
-    page->pixels.assign(std::size_t{width} * height, 0);
+    page->pixels.assign(std::size_t { width } * height, 0);
     page->palette = std::make_shared<Palette>();
     for (std::uint32_t i = 0; i < 256; ++i) {
         (*page->palette)[i] = 0xFF000000U + i * 0x010101U;
@@ -26,7 +26,7 @@ inline ScreenImage& show_pixel_page(Runtime& runtime, std::uint16_t width, std::
     page->is_screen_page = true;
     runtime.screen.images.resize(1);
     runtime.screen.images.push_back(std::move(page));
-    runtime.screen.page_handles = {1};
+    runtime.screen.page_handles = { 1 };
     runtime.screen.visible_page = 0;
     runtime.screen.active_page = 0;
     runtime.screen.destination_handle = 1;

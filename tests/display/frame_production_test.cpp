@@ -15,7 +15,7 @@ protected:
 
     static ScreenImage& draw_pattern(ScreenImage& image)
     {
-        image.pixels = {0, 1, 2, 15, 15, 2, 1, 0, 1, 1, 0, 0};
+        image.pixels = { 0, 1, 2, 15, 15, 2, 1, 0, 1, 1, 0, 0 };
         return image;
     }
 
@@ -24,7 +24,7 @@ protected:
     [[nodiscard]] std::vector<std::uint32_t> frame_pixels(int index)
     {
         const FrameSlot& s = slot(index);
-        return {s.pixels.get(), s.pixels.get() + static_cast<std::ptrdiff_t>(s.width) * s.height};
+        return { s.pixels.get(), s.pixels.get() + static_cast<std::ptrdiff_t>(s.width) * s.height };
     }
 };
 
@@ -42,9 +42,9 @@ TEST_F(FrameProduction, FirstFrameGoesToTheLastFreeSlotWithEveryPixelThroughTheP
     EXPECT_EQ(slot(2).width, 4);
     EXPECT_EQ(slot(2).height, 3);
     EXPECT_EQ(slot(2).capacity, 48);
-    const std::vector<std::uint32_t> expected{0xFF000000, 0xFF010101, 0xFF12AB34, 0xFF0F0F0F, //
-                                              0xFF0F0F0F, 0xFF12AB34, 0xFF010101, 0xFF000000, //
-                                              0xFF010101, 0xFF010101, 0xFF000000, 0xFF000000};
+    const std::vector<std::uint32_t> expected { 0xFF000000, 0xFF010101, 0xFF12AB34, 0xFF0F0F0F, //
+        0xFF0F0F0F, 0xFF12AB34, 0xFF010101, 0xFF000000, //
+        0xFF010101, 0xFF010101, 0xFF000000, 0xFF000000 };
     EXPECT_EQ(frame_pixels(2), expected);
     EXPECT_EQ(runtime->frame_lock.previous_frame_valid.load(), 1);
     EXPECT_TRUE(platform.message_boxes.shown().empty());
@@ -71,13 +71,13 @@ TEST_F(FrameProduction, BuildsAFrameExactlyWhenSomethingThatIsShownChanged)
         bool builds;
     };
     const Case cases[] = {
-        {"one pixel index", [](Runtime&, ScreenImage& p) { p.pixels[11] = 3; }, true},
-        {"palette entry 15 alone", [](Runtime&, ScreenImage& p) { (*p.palette)[15] = 0xFFFFFFFF; }, true},
-        {"palette entry 16, beyond the 16 colours", [](Runtime&, ScreenImage& p) { (*p.palette)[16] = 1; }, false},
-        {"mode change with equal pixels",
-         [](Runtime& r, ScreenImage&) { r.frame_lock.previous_frame_valid.store(0); }, true},
-        {"full frame forced", [](Runtime& r, ScreenImage&) { r.frame_lock.force_full_frame.store(1); }, true},
-        {"nothing", [](Runtime&, ScreenImage&) {}, false},
+        { "one pixel index", [](Runtime&, ScreenImage& p) { p.pixels[11] = 3; }, true },
+        { "palette entry 15 alone", [](Runtime&, ScreenImage& p) { (*p.palette)[15] = 0xFFFFFFFF; }, true },
+        { "palette entry 16, beyond the 16 colours", [](Runtime&, ScreenImage& p) { (*p.palette)[16] = 1; }, false },
+        { "mode change with equal pixels", [](Runtime& r, ScreenImage&) { r.frame_lock.previous_frame_valid.store(0); },
+            true },
+        { "full frame forced", [](Runtime& r, ScreenImage&) { r.frame_lock.force_full_frame.store(1); }, true },
+        { "nothing", [](Runtime&, ScreenImage&) {}, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +136,7 @@ TEST_F(FrameProduction, PixelBufferIsReallocatedOnlyWhenTooSmall)
     EXPECT_EQ(slot(2).capacity, 48);
 
     ScreenImage& smaller = show_pixel_page(*runtime, 2, 2);
-    smaller.pixels = {1, 2, 3, 4};
+    smaller.pixels = { 1, 2, 3, 4 };
     run();
     EXPECT_EQ(slot(2).pixels.get(), first_buffer) << "smaller size";
     EXPECT_EQ(slot(2).capacity, 48);
@@ -161,9 +161,9 @@ TEST_F(FrameProduction, ScreenChangeRequestIsGrantedAndNoFrameIsMade)
         bool builds;
     };
     const Case cases[] = {
-        {lock_requested, lock_granted, false},
-        {lock_granted, lock_granted, false},
-        {lock_free, lock_free, true},
+        { lock_requested, lock_granted, false },
+        { lock_granted, lock_granted, false },
+        { lock_free, lock_free, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lock_before);

@@ -18,16 +18,21 @@ TEST(DestinationRectangle, PlacesTheFrameAsEachPresentationAsks)
         std::int32_t bars;
     };
     const Case cases[] = {
-        {"1920 x 1080 aspect kept", 1920, 1080, 2, false, {0, 15, 1919, 1064}, 3.0F, 3.0F, false, bars_above_and_below},
-        {"1280 x 1024 aspect kept", 1280, 1024, 2, true, {0, 162, 1279, 861}, 2.0F, 2.0F, true, bars_above_and_below},
+        { "1920 x 1080 aspect kept", 1920, 1080, 2, false, { 0, 15, 1919, 1064 }, 3.0F, 3.0F, false,
+            bars_above_and_below },
+        { "1280 x 1024 aspect kept", 1280, 1024, 2, true, { 0, 162, 1279, 861 }, 2.0F, 2.0F, true,
+            bars_above_and_below },
         // 640 / 350 × 1080 = 1974.857: a picture 1974 wide, left 1280 − 987.
-        {"2560 x 1080 aspect kept", 2560, 1080, 2, false, {293, 0, 2266, 1079}, 1974.0F / 640, 1080.0F / 350, false,
-         bars_left_and_right},
-        {"same shape aspect kept", 1280, 700, 2, false, {0, 0, 1279, 699}, 2.0F, 2.0F, false, no_bars},
-        {"1920 x 1080 stretched", 1920, 1080, 1, true, {0, 0, 1919, 1079}, 3.0F, 1080.0F / 350, true, no_bars},
-        {"equal size", 640, 350, 2, true, {0, 0, 639, 349}, 1.0F, 1.0F, false, no_bars},
-        {"window still 640 x 400", 640, 400, 0, true, {0, 0, 639, 349}, 1.0F, 1.0F, false, no_bars},
-        {"window smaller than the frame", 320, 200, 0, false, {0, 0, 639, 349}, 1.0F, 1.0F, false, no_bars},
+        { "2560 x 1080 aspect kept", 2560, 1080, 2, false, { 293, 0, 2266, 1079 }, 1974.0F / 640, 1080.0F / 350, false,
+            bars_left_and_right },
+        // 1366 / (640 / 350) = 747.03: an odd picture height, top 384 − 373.
+        { "1366 x 768 aspect kept", 1366, 768, 2, false, { 0, 11, 1365, 757 }, 1366.0F / 640, 747.0F / 350, false,
+            bars_above_and_below },
+        { "same shape aspect kept", 1280, 700, 2, false, { 0, 0, 1279, 699 }, 2.0F, 2.0F, false, no_bars },
+        { "1920 x 1080 stretched", 1920, 1080, 1, true, { 0, 0, 1919, 1079 }, 3.0F, 1080.0F / 350, true, no_bars },
+        { "equal size", 640, 350, 2, true, { 0, 0, 639, 349 }, 1.0F, 1.0F, false, no_bars },
+        { "window still 640 x 400", 640, 400, 0, true, { 0, 0, 639, 349 }, 1.0F, 1.0F, false, no_bars },
+        { "window smaller than the frame", 320, 200, 0, false, { 0, 0, 639, 349 }, 1.0F, 1.0F, false, no_bars },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,12 +50,12 @@ TEST(DestinationRectangle, PlacesTheFrameAsEachPresentationAsks)
 TEST(DestinationRectangle, BarsCoverTheWindowOutsideThePicture)
 {
     const auto above_below = bar_areas(destination_rectangle(640, 350, 1920, 1080, 2, false), 1920, 1080);
-    EXPECT_EQ(above_below[0], (WindowRectangle{0, 0, 1919, 14}));
-    EXPECT_EQ(above_below[1], (WindowRectangle{0, 1065, 1919, 1079}));
+    EXPECT_EQ(above_below[0], (WindowRectangle { 0, 0, 1919, 14 }));
+    EXPECT_EQ(above_below[1], (WindowRectangle { 0, 1065, 1919, 1079 }));
 
     const auto beside = bar_areas(destination_rectangle(640, 350, 2560, 1080, 2, false), 2560, 1080);
-    EXPECT_EQ(beside[0], (WindowRectangle{0, 0, 292, 1079}));
-    EXPECT_EQ(beside[1], (WindowRectangle{2267, 0, 2559, 1079}));
+    EXPECT_EQ(beside[0], (WindowRectangle { 0, 0, 292, 1079 }));
+    EXPECT_EQ(beside[1], (WindowRectangle { 2267, 0, 2559, 1079 }));
 
     for (const WindowRectangle& none : bar_areas(destination_rectangle(640, 350, 1920, 1080, 1, false), 1920, 1080)) {
         EXPECT_LT(none.right, none.left);
@@ -71,23 +76,24 @@ TEST(TextureUpload, CoordinatesStayAHundredthInsideTheFrame)
 
 TEST(TextureUpload, PaddingRepeatsTheLastColumnAndRowOnce)
 {
-    const std::vector<std::uint32_t> frame{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; // 5 × 3
+    const std::vector<std::uint32_t> frame { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }; // 5 × 3
     const PaddedFrame padded = pad_to_power_of_two(frame.data(), 5, 3);
     EXPECT_EQ(padded.width, 8);
     EXPECT_EQ(padded.height, 4);
-    const std::vector<std::uint32_t> expected{
-        1,  2,  3,  4,  5,  5,  0, 0, //
-        6,  7,  8,  9,  10, 10, 0, 0, //
+    const std::vector<std::uint32_t> expected {
+        1, 2, 3, 4, 5, 5, 0, 0, //
+        6, 7, 8, 9, 10, 10, 0, 0, //
         11, 12, 13, 14, 15, 15, 0, 0, //
         11, 12, 13, 14, 15, 15, 0, 0, //
     };
     EXPECT_EQ(padded.pixels, expected);
 
     // A width that is already a power of two gets no extra column.
-    const std::vector<std::uint32_t> narrow{1, 2, 3, 4, 5, 6}; // 2 × 3
-    EXPECT_EQ(pad_to_power_of_two(narrow.data(), 2, 3).pixels, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 5, 6}));
+    const std::vector<std::uint32_t> narrow { 1, 2, 3, 4, 5, 6 }; // 2 × 3
+    EXPECT_EQ(pad_to_power_of_two(narrow.data(), 2, 3).pixels, (std::vector<std::uint32_t> { 1, 2, 3, 4, 5, 6, 5, 6 }));
 
-    for (const auto& [value, power] : {std::pair{1, 1}, {350, 512}, {512, 512}, {513, 1024}, {640, 1024}}) {
+    for (const auto& [value, power] :
+        { std::pair { 1, 1 }, { 350, 512 }, { 512, 512 }, { 513, 1024 }, { 640, 1024 } }) {
         EXPECT_EQ(next_power_of_two(value), power) << value;
     }
 }
@@ -103,7 +109,7 @@ protected:
     }
     [[nodiscard]] std::array<std::int32_t, 3> states() const
     {
-        std::array<std::int32_t, 3> result{};
+        std::array<std::int32_t, 3> result {};
         for (std::size_t i = 0; i < 3; ++i) {
             result[i] = runtime->frames.frame_ring[i].state.load();
         }
@@ -121,11 +127,11 @@ TEST_F(SlotChoiceTest, TakesTheNewestReadySlotAndFreesOlderOnes)
         std::array<std::int32_t, 3> after;
     };
     const Case cases[] = {
-        {"nothing yet", {{{1, 0}, {1, 0}, {1, 0}}}, -1, false, {1, 1, 1}},
-        {"newer ready replaces the shown one", {{{4, 5}, {3, 6}, {3, 7}}}, 2, true, {1, 1, 4}},
-        {"first frame, older ready freed", {{{3, 2}, {1, 0}, {3, 4}}}, 2, true, {1, 1, 4}},
-        {"only an older ready slot: keep the shown one", {{{4, 7}, {3, 6}, {1, 0}}}, 0, false, {4, 3, 1}},
-        {"slot being written is left alone", {{{4, 3}, {2, 9}, {3, 8}}}, 2, true, {1, 2, 4}},
+        { "nothing yet", { { { 1, 0 }, { 1, 0 }, { 1, 0 } } }, -1, false, { 1, 1, 1 } },
+        { "newer ready replaces the shown one", { { { 4, 5 }, { 3, 6 }, { 3, 7 } } }, 2, true, { 1, 1, 4 } },
+        { "first frame, older ready freed", { { { 3, 2 }, { 1, 0 }, { 3, 4 } } }, 2, true, { 1, 1, 4 } },
+        { "only an older ready slot: keep the shown one", { { { 4, 7 }, { 3, 6 }, { 1, 0 } } }, 0, false, { 4, 3, 1 } },
+        { "slot being written is left alone", { { { 4, 3 }, { 2, 9 }, { 3, 8 } } }, 2, true, { 1, 2, 4 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +199,7 @@ TEST_F(Presentation, WindowShrinksToTheFrameAndRedrawsOnlyWhenSomethingIsNew)
     EXPECT_EQ(plan.reshape_width, 640);
     EXPECT_EQ(plan.reshape_height, 350);
     EXPECT_FALSE(plan.enter_full_screen);
-    EXPECT_EQ(plan.destination.area, (WindowRectangle{0, 0, 639, 349})) << "top-left while the window is 640 x 400";
+    EXPECT_EQ(plan.destination.area, (WindowRectangle { 0, 0, 639, 349 })) << "top-left while the window is 640 x 400";
     EXPECT_FALSE(plan_redraw(*runtime).draw) << "re-entry";
     runtime->presentation.texture = 1;
     EXPECT_TRUE(finish_redraw(*runtime));
@@ -245,11 +251,11 @@ TEST_F(Presentation, AltEnterCyclesFivePositionsAndRequestsOnlyModeChanges)
         bool reshapes;
     };
     const Step steps[] = {
-        {fullscreen_stretched, 0, fullscreen_stretched, true, false},
-        {no_fullscreen_request, 1, fullscreen_stretched, false, false},
-        {fullscreen_aspect_kept, 0, fullscreen_aspect_kept, false, false},
-        {no_fullscreen_request, 1, fullscreen_aspect_kept, false, false},
-        {windowed, 0, windowed, false, true},
+        { fullscreen_stretched, 0, fullscreen_stretched, true, false },
+        { no_fullscreen_request, 1, fullscreen_stretched, false, false },
+        { fullscreen_aspect_kept, 0, fullscreen_aspect_kept, false, false },
+        { no_fullscreen_request, 1, fullscreen_aspect_kept, false, false },
+        { windowed, 0, windowed, false, true },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(&step - steps);
