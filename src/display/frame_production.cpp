@@ -89,7 +89,7 @@ void reserve_pixels(FrameSlot& slot, std::int32_t width, std::int32_t height)
 
 // Under the pixel lock: true when the page must become a frame, with its
 // indices and palette then copied into the comparison copy.
-bool copy_changed_page(Runtime& runtime, const ScreenImage& page)
+bool copy_changed_page(Runtime& runtime, const ScreenImage& page, bool forced)
 {
     const std::size_t count = std::size_t { page.width } * page.height;
     if (!page.palette || page.pixels.size() < count) {
@@ -101,8 +101,7 @@ bool copy_changed_page(Runtime& runtime, const ScreenImage& page)
     const auto palette_end = palette_begin + static_cast<std::ptrdiff_t>(palette_entries);
     if (count != ring.comparison_copy.size()) {
         ring.comparison_copy.assign(count, 0);
-    } else if (runtime.frame_lock.force_full_frame.load() == 0
-        && std::memcmp(page.pixels.data(), ring.comparison_copy.data(), count) == 0
+    } else if (!forced && std::memcmp(page.pixels.data(), ring.comparison_copy.data(), count) == 0
         && std::equal(palette_begin, palette_end, ring.saved_palette.begin())
         && runtime.frame_lock.previous_frame_valid.load() != 0) {
         return false;
@@ -159,6 +158,9 @@ bool make_frame(Runtime& runtime)
     const std::int64_t number = ring.frame_sequence++;
     slot.sequence.store(number, std::memory_order_relaxed);
 
+    // Taken now rather than cleared at the end, so that an Alt+Enter arriving
+    // while this frame is made still forces the next one.
+    const bool forced = runtime.frame_lock.force_full_frame.exchange(0) != 0;
     bool built = false;
     bool from_comparison_copy = false;
     std::int32_t width = 0;
@@ -170,7 +172,7 @@ bool make_frame(Runtime& runtime)
             if (page->is_text != 0) {
                 built = build_text_frame(*page, slot);
             } else {
-                built = from_comparison_copy = copy_changed_page(runtime, *page);
+                built = from_comparison_copy = copy_changed_page(runtime, *page, forced);
                 width = page->width;
                 height = page->height;
             }
@@ -183,7 +185,6 @@ bool make_frame(Runtime& runtime)
 
     std::int32_t expected = slot_being_written;
     if (built) {
-        runtime.frame_lock.force_full_frame.store(0);
         runtime.frame_lock.previous_frame_valid.store(1);
         slot.state.compare_exchange_strong(expected, slot_ready, std::memory_order_acq_rel);
         ring.latest_frame.store(number);
