@@ -2,6 +2,7 @@
 
 #include "display/alert.h"
 #include "runtime.h"
+#include "screen/screen_mode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,23 +12,6 @@
 namespace {
 
 constexpr std::uint32_t opaque_black = 0xFF000000;
-
-// The page shown, or null before any mode is set.
-ScreenImage* visible_page_image(ScreenPages& screen)
-{
-    const auto page = static_cast<std::size_t>(screen.visible_page);
-    if (page >= screen.page_handles.size()) {
-        return nullptr;
-    }
-    const auto handle = static_cast<std::size_t>(screen.page_handles[page]);
-    return handle > 0 && handle < screen.images.size() ? screen.images[handle].get() : nullptr;
-}
-
-// Cells are 8 pixels wide; fonts 8, 14 and 16 are that many rows high.
-int text_cell_height(std::uint32_t font)
-{
-    return font == 8 || font == 14 ? static_cast<int>(font) : 16;
-}
 
 // A screen-mode change waiting for us may go ahead once we have stopped
 // touching the pages.
@@ -129,7 +113,7 @@ bool build_text_frame(const ScreenImage& page, FrameSlot& slot)
     if (page.pixels.size() < std::size_t { 2 } * static_cast<std::size_t>(columns * rows)) {
         return false;
     }
-    const int cell_height = text_cell_height(page.font);
+    const int cell_height = font_cell_height(page.font);
     const int frame_width = columns * 8;
     reserve_pixels(slot, frame_width, rows * cell_height);
     for (int row = 0; row < rows; ++row) {
@@ -168,7 +152,7 @@ bool make_frame(Runtime& runtime)
     {
         // Held for one comparison and one copy at most, so drawing waits no longer.
         std::lock_guard pixels(runtime.screen.pixel_lock);
-        if (const ScreenImage* page = visible_page_image(runtime.screen)) {
+        if (const ScreenImage* page = visible_image(runtime)) {
             if (page->is_text != 0) {
                 built = build_text_frame(*page, slot);
             } else {

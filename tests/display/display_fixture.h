@@ -27,8 +27,7 @@ inline ScreenImage& show_pixel_page(Runtime& runtime, std::uint16_t width, std::
     runtime.screen.images.resize(1);
     runtime.screen.images.push_back(std::move(page));
     runtime.screen.page_handles = { 1 };
-    runtime.screen.visible_page = 0;
-    runtime.screen.active_page = 0;
+    runtime.screen.visible_handle = 1;
     runtime.screen.destination_handle = 1;
     return *runtime.screen.images[1];
 }
