@@ -119,15 +119,9 @@ void walk_quarters(ScreenImage& image, const Ellipse& ellipse, const Arc& arc, d
         }
         if (plot) {
             plot_kept();
-            if (i > points_per_quarter) {
-                return;
-            }
             plotted = kept;
         }
         kept = point;
-        if (i > points_per_quarter) {
-            return;
-        }
         ++i;
         if (i > points_per_quarter) {
             plot_kept(); // the last point, at a quarter turn
