@@ -1,3 +1,41 @@
 #pragma once
+// What the window shows and how: the window's client size, the frame on
+// screen and its texture, and the full-screen state. Everything here belongs
+// to the window thread (display, timer, resize and keyboard callbacks) except
+// `shown_frame`, which is compared with the producer's `latest_frame`.
 
-struct PresentationState {};
+#include <atomic>
+#include <cstdint>
+
+enum FullscreenMode : std::int32_t { windowed = 0, fullscreen_stretched = 1, fullscreen_aspect_kept = 2 };
+
+inline constexpr std::int32_t no_fullscreen_request = -1;
+
+struct PresentationState {
+    std::int32_t client_width = 640;
+    std::int32_t client_height = 400;
+
+    // The frame last drawn, and the one drawn before it.
+    std::int32_t frame_width = 640;
+    std::int32_t frame_height = 400;
+    std::int32_t previous_frame_width = 640;
+    std::int32_t previous_frame_height = 400;
+
+    std::atomic<std::int64_t> shown_frame { 0 };
+
+    // Texture holding the frame on screen (0: none) and its size, which is
+    // larger than the frame when the power-of-two fallback padded it.
+    std::uint32_t texture = 0;
+    std::int32_t texture_width = 0;
+    std::int32_t texture_height = 0;
+
+    std::int32_t fullscreen_mode = windowed;
+    std::atomic<std::int32_t> fullscreen_request { no_fullscreen_request };
+    std::atomic<std::int32_t> smooth_scaling { 0 };
+    std::int32_t window_follows_screen = 1;
+
+    std::int32_t resize_pending = 1;
+    std::int32_t redraw_forced = 0;
+    bool projection_stale = true;
+    bool presenting = false; // guards present_frame against re-entry
+};

@@ -18,6 +18,9 @@ void switch_key_trap(Runtime& runtime, std::int32_t n, std::int32_t action);
 void switch_timer_trap(Runtime& runtime, std::int32_t n, std::int32_t action, bool n_given);
 
 void dispatch_events(Runtime& runtime, std::int32_t line);
+// Key handler 1 pushes return point 0, sets trap_entry and calls
+// runtime.drill_main, which clears trap_entry, runs the exit question and
+// returns after popping the 0.
 void run_traps(Runtime& runtime);
 
 void push_return_point(Runtime& runtime, std::uint32_t point);
@@ -27,7 +30,9 @@ void push_return_point(Runtime& runtime, std::uint32_t point);
 // Marks the drill thread parked and sleeps until the process ends.
 [[noreturn]] void park_drill_thread(Runtime& runtime);
 
-// Thrown out of park_drill_thread only when the test harness releases parked threads.
+// Thrown out of park_drill_thread only when shutdown.release_parked_threads
+// is set: the test harness's way to end the thread it runs the drill on.
+// The program never sets it, so no exception leaves an operation there.
 struct DrillThreadReleased {};
 
 // The timer thread's loop: returns after it has marked itself parked.

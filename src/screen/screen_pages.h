@@ -1,13 +1,14 @@
 #pragma once
 // The screen as a whole: a table of images addressed by handle, the numbered
-// pages among them, the active page (written) and the visible page (shown),
-// and the target that text and drawing currently go to.
+// pages among them, the visible page (shown) and the target that text and
+// drawing go to, which is the active page unless set_destination pointed it
+// elsewhere (the printer page, for instance).
 //
-// Only the drill thread writes pixels. Frame production on the main-loop
-// thread reads the visible page; both hold `pixel_lock` while they touch
-// pixels, so a frame may show a half-drawn figure but never races with it.
-// A real change of screen mode, which replaces the pages, is fenced by the
-// screen-change handshake instead.
+// Only the drill thread writes pixels or changes the tables. Frame production
+// on the main-loop thread reads the visible page; both hold `pixel_lock`
+// while they touch pixels or the tables, so a frame may show a half-drawn
+// figure but never races with it. A real change of screen mode, which
+// replaces the pages, is fenced by the screen-change handshake as well.
 
 #include "screen/screen_image.h"
 
@@ -15,16 +16,18 @@
 #include <mutex>
 #include <vector>
 
+struct Runtime;
+
 struct ScreenPages {
     // Image table: handle h (h ≥ 1) is images[h]; entry 0 is unused. Screen
     // pages and off-screen images (the printer page) live here alike.
     std::vector<std::unique_ptr<ScreenImage>> images = std::vector<std::unique_ptr<ScreenImage>>(1);
     // Page number → image handle, 0 for a page not made yet. Page 0 always exists once a mode is set.
     std::vector<int> page_handles;
-    int active_page = 0;
-    int visible_page = 0;
+    int visible_handle = 0;
+    // The page number whose graphics state a switch of the active page copies.
     int last_active_page = 0;
-    // Image handle that text and drawing write to.
+    // Image handle that text and drawing write to: the active page.
     int destination_handle = 0;
     // Recursive: a public drawing operation may call another (a form feed clears the page).
     std::recursive_mutex pixel_lock;
@@ -36,3 +39,26 @@ struct ScreenPages {
     const auto handle = static_cast<std::size_t>(screen.destination_handle);
     return handle < screen.images.size() ? screen.images[handle].get() : nullptr;
 }
+
+// Page n's image, or null when the page has not been made.
+[[nodiscard]] ScreenImage* page_image(ScreenPages& screen, int page);
+
+// Makes page n when it does not exist yet (with page 0's size, mode, font and
+// palette) and returns its handle; 0 when there is no page 0 to copy or the
+// tables cannot grow (then a critical error has been raised).
+[[nodiscard]] int ensure_page(Runtime& runtime, int page);
+
+// Mode 9's 640 × 350 page with 16 colours and 8 × 14 cells, as a mode change leaves it.
+[[nodiscard]] std::unique_ptr<ScreenImage> make_mode9_page();
+// The start-up 80 × 25 text screen: two bytes a cell, blanks in colour 7 on 0.
+[[nodiscard]] std::unique_ptr<ScreenImage> make_text_screen();
+// A fresh page of the given mode (0 or 9).
+[[nodiscard]] std::unique_ptr<ScreenImage> make_page(std::uint16_t mode);
+
+// Puts an image into the first free slot of the table and returns its handle,
+// or 0 when the table cannot grow (a critical error has then been raised).
+[[nodiscard]] int add_image(Runtime& runtime, std::unique_ptr<ScreenImage> image);
+
+// Text rows of a page: cells on a text page, pixel rows / cell height otherwise.
+[[nodiscard]] int text_rows(const ScreenImage& image);
+[[nodiscard]] int text_columns(const ScreenImage& image);

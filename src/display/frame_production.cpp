@@ -1,0 +1,193 @@
+#include "display/frame_production.h"
+
+#include "display/alert.h"
+#include "runtime.h"
+#include "screen/screen_mode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t opaque_black = 0xFF000000;
+
+// A screen-mode change waiting for us may go ahead once we have stopped
+// touching the pages.
+void grant_screen_change(FrameLock& lock)
+{
+    std::int32_t expected = lock_requested;
+    if (lock.screen_change_lock.compare_exchange_strong(expected, lock_granted, std::memory_order_acq_rel)) {
+        std::this_thread::yield();
+    }
+}
+
+// The oldest ready slot, unless a free one exists (the free one with the
+// highest index wins). Returns the slot now in state 2, or -1.
+int take_slot_for_writing(FrameRing& ring)
+{
+    for (;;) {
+        int choice = -1;
+        std::int32_t choice_state = 0;
+        std::int64_t lowest = ring.frame_sequence;
+        for (int index = 0; index < 3; ++index) {
+            const FrameSlot& slot = ring.frame_ring[static_cast<std::size_t>(index)];
+            if (slot.state.load(std::memory_order_acquire) == slot_ready) {
+                const std::int64_t number = slot.sequence.load(std::memory_order_relaxed);
+                if (number < lowest) {
+                    lowest = number;
+                    choice = index;
+                    choice_state = slot_ready;
+                }
+            }
+        }
+        for (int index = 0; index < 3; ++index) {
+            if (ring.frame_ring[static_cast<std::size_t>(index)].state.load(std::memory_order_acquire) == slot_free) {
+                choice = index;
+                choice_state = slot_free;
+            }
+        }
+        if (choice < 0) {
+            return -1;
+        }
+        // Fails only when the presenter took or freed that ready slot meanwhile.
+        if (ring.frame_ring[static_cast<std::size_t>(choice)].state.compare_exchange_strong(
+                choice_state, slot_being_written, std::memory_order_acq_rel)) {
+            return choice;
+        }
+    }
+}
+
+void reserve_pixels(FrameSlot& slot, std::int32_t width, std::int32_t height)
+{
+    const std::int64_t bytes = std::int64_t { width } * height * 4;
+    if (slot.capacity < bytes) {
+        slot.pixels.reset();
+        slot.pixels = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(bytes / 4));
+        slot.capacity = static_cast<std::int32_t>(bytes);
+    }
+    slot.width = width;
+    slot.height = height;
+}
+
+// Under the pixel lock: true when the page must become a frame, with its
+// indices and palette then copied into the comparison copy.
+bool copy_changed_page(Runtime& runtime, const ScreenImage& page, bool forced)
+{
+    const std::size_t count = std::size_t { page.width } * page.height;
+    if (!page.palette || page.pixels.size() < count) {
+        return false;
+    }
+    FrameRing& ring = runtime.frames;
+    const std::size_t palette_entries = std::size_t { 1 } << std::min<int>(page.bits_per_pixel, 8);
+    const auto palette_begin = page.palette->begin();
+    const auto palette_end = palette_begin + static_cast<std::ptrdiff_t>(palette_entries);
+    if (count != ring.comparison_copy.size()) {
+        ring.comparison_copy.assign(count, 0);
+    } else if (!forced && std::memcmp(page.pixels.data(), ring.comparison_copy.data(), count) == 0
+        && std::equal(palette_begin, palette_end, ring.saved_palette.begin())
+        && runtime.frame_lock.previous_frame_valid.load() != 0) {
+        return false;
+    }
+    std::memcpy(ring.comparison_copy.data(), page.pixels.data(), count);
+    std::copy(palette_begin, palette_end, ring.saved_palette.begin());
+    return true;
+}
+
+void convert_through_saved_palette(const FrameRing& ring, FrameSlot& slot)
+{
+    const std::uint8_t* indices = ring.comparison_copy.data();
+    const std::size_t count = ring.comparison_copy.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        slot.pixels[i] = ring.saved_palette[indices[i]];
+    }
+}
+
+// Every cell of the start-up text screen is a space, which draws only its
+// background colour.
+bool build_text_frame(const ScreenImage& page, FrameSlot& slot)
+{
+    const int columns = page.width;
+    const int rows = page.height;
+    if (page.pixels.size() < std::size_t { 2 } * static_cast<std::size_t>(columns * rows)) {
+        return false;
+    }
+    const int cell_height = font_cell_height(page.font);
+    const int frame_width = columns * 8;
+    reserve_pixels(slot, frame_width, rows * cell_height);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const std::uint8_t attribute = page.pixels[static_cast<std::size_t>((row * columns + column) * 2 + 1)];
+            const std::uint32_t colour = page.palette ? (*page.palette)[(attribute >> 4) & 7] : opaque_black;
+            for (int line = 0; line < cell_height; ++line) {
+                std::uint32_t* start = slot.pixels.get() + (row * cell_height + line) * frame_width + column * 8;
+                std::fill(start, start + 8, colour);
+            }
+        }
+    }
+    return true;
+}
+
+// Returns false only when no slot could be had (the alert has been shown).
+bool make_frame(Runtime& runtime)
+{
+    FrameRing& ring = runtime.frames;
+    const int index = take_slot_for_writing(ring);
+    if (index < 0) {
+        show_alert(runtime, "Software frame buffer: Failed to find available frame");
+        return false;
+    }
+    FrameSlot& slot = ring.frame_ring[static_cast<std::size_t>(index)];
+    const std::int64_t number = ring.frame_sequence++;
+    slot.sequence.store(number, std::memory_order_relaxed);
+
+    // Taken now rather than cleared at the end, so that an Alt+Enter arriving
+    // while this frame is made still forces the next one.
+    const bool forced = runtime.frame_lock.force_full_frame.exchange(0) != 0;
+    bool built = false;
+    bool from_comparison_copy = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    {
+        // Held for one comparison and one copy at most, so drawing waits no longer.
+        std::lock_guard pixels(runtime.screen.pixel_lock);
+        if (const ScreenImage* page = visible_image(runtime)) {
+            if (page->is_text != 0) {
+                built = build_text_frame(*page, slot);
+            } else {
+                built = from_comparison_copy = copy_changed_page(runtime, *page, forced);
+                width = page->width;
+                height = page->height;
+            }
+        }
+    }
+    if (from_comparison_copy) {
+        reserve_pixels(slot, width, height);
+        convert_through_saved_palette(ring, slot);
+    }
+
+    std::int32_t expected = slot_being_written;
+    if (built) {
+        runtime.frame_lock.previous_frame_valid.store(1);
+        slot.state.compare_exchange_strong(expected, slot_ready, std::memory_order_acq_rel);
+        ring.latest_frame.store(number);
+    } else if (slot.state.load(std::memory_order_acquire) == slot_being_written) {
+        // Nothing changed: the window still redraws what it shows.
+        ring.latest_frame.store(number);
+        slot.state.compare_exchange_strong(expected, slot_free, std::memory_order_acq_rel);
+    }
+    return true;
+}
+
+} // namespace
+
+void produce_frame(Runtime& runtime)
+{
+    FrameLock& lock = runtime.frame_lock;
+    grant_screen_change(lock);
+    if (lock.screen_change_lock.load(std::memory_order_acquire) == lock_free && !make_frame(runtime)) {
+        return;
+    }
+    grant_screen_change(lock);
+}

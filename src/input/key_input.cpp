@@ -1,0 +1,56 @@
+// Reading keys on the drill thread. The window thread writes entries and
+// moves only the tail; here both bytes are copied before the head moves on.
+
+#include "input/key_input.h"
+
+#include "input/traps.h"
+#include "runtime.h"
+
+#include <chrono>
+
+ByteString read_key(Runtime& runtime)
+{
+    if (error_pending(runtime.errors)) {
+        return {};
+    }
+    KeyBuffer& buffer = runtime.keyboard.buffer;
+    const std::uint8_t head = buffer.head.load(std::memory_order_relaxed);
+    if (head == buffer.tail.load(std::memory_order_acquire)) {
+        return {};
+    }
+    const std::size_t slot = static_cast<std::size_t>(head - key_buffer_first_offset);
+    const char character = static_cast<char>(buffer.slots[slot].load(std::memory_order_relaxed));
+    const char scan = static_cast<char>(buffer.slots[slot + 1].load(std::memory_order_relaxed));
+    const std::uint8_t next = head + 2 == key_buffer_end_offset ? key_buffer_first_offset : head + 2;
+    buffer.head.store(next, std::memory_order_release);
+    if (character != 0 || scan == 0) {
+        return ByteString(1, character);
+    }
+    return ByteString{character, scan};
+}
+
+ByteString wait_chars(Runtime& runtime, std::int32_t count)
+{
+    if (error_pending(runtime.errors)) {
+        return {};
+    }
+    if (count < 0) {
+        raise_error(runtime, 52);
+        return {};
+    }
+    ByteString result(static_cast<std::size_t>(count), '\0');
+    std::size_t taken = 0;
+    while (taken < result.size()) {
+        const ByteString key = read_key(runtime);
+        if (!key.empty()) {
+            result[taken++] = key.front();
+        }
+        if (runtime.shutdown.stop_requested.load(std::memory_order_acquire) != 0 || taken == result.size()) {
+            break;
+        }
+        dispatch_events(runtime, 0);
+        // A key press wakes the rest early instead of waiting out the 10 ms poll.
+        rest_until_woken(runtime.wakeup, std::chrono::milliseconds(10));
+    }
+    return result;
+}

@@ -1,0 +1,225 @@
+#include "display_fixture.h"
+
+#include "display/frame_production.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FrameProduction : public DisplayTest {
+protected:
+    // The 4 × 3 pattern used throughout, and its frame through the fixture's palette.
+    ScreenImage& page = draw_pattern(show_pixel_page(*runtime, 4, 3));
+
+    static ScreenImage& draw_pattern(ScreenImage& image)
+    {
+        image.pixels = { 0, 1, 2, 15, 15, 2, 1, 0, 1, 1, 0, 0 };
+        return image;
+    }
+
+    FrameSlot& slot(int index) { return runtime->frames.frame_ring[static_cast<std::size_t>(index)]; }
+
+    [[nodiscard]] std::vector<std::uint32_t> frame_pixels(int index)
+    {
+        const FrameSlot& s = slot(index);
+        return { s.pixels.get(), s.pixels.get() + static_cast<std::ptrdiff_t>(s.width) * s.height };
+    }
+};
+
+TEST_F(FrameProduction, FirstFrameGoesToTheLastFreeSlotWithEveryPixelThroughThePalette)
+{
+    (*page.palette)[2] = 0xFF12AB34;
+    produce_frame(*runtime);
+
+    EXPECT_EQ(slot(2).state.load(), slot_ready);
+    EXPECT_EQ(slot(0).state.load(), slot_free);
+    EXPECT_EQ(slot(1).state.load(), slot_free);
+    EXPECT_EQ(slot(2).sequence.load(), 1);
+    EXPECT_EQ(runtime->frames.latest_frame.load(), 1);
+    EXPECT_EQ(runtime->frames.frame_sequence, 2);
+    EXPECT_EQ(slot(2).width, 4);
+    EXPECT_EQ(slot(2).height, 3);
+    EXPECT_EQ(slot(2).capacity, 48);
+    const std::vector<std::uint32_t> expected { 0xFF000000, 0xFF010101, 0xFF12AB34, 0xFF0F0F0F, //
+        0xFF0F0F0F, 0xFF12AB34, 0xFF010101, 0xFF000000, //
+        0xFF010101, 0xFF010101, 0xFF000000, 0xFF000000 };
+    EXPECT_EQ(frame_pixels(2), expected);
+    EXPECT_EQ(runtime->frame_lock.previous_frame_valid.load(), 1);
+    EXPECT_TRUE(platform.message_boxes.shown().empty());
+}
+
+TEST_F(FrameProduction, UnchangedPageMakesNoFrameButStillMovesLatestFrame)
+{
+    produce_frame(*runtime);
+    produce_frame(*runtime);
+    EXPECT_EQ(count_slots_in(*runtime, slot_ready), 1);
+    EXPECT_EQ(count_slots_in(*runtime, slot_free), 2);
+    EXPECT_EQ(runtime->frames.latest_frame.load(), 2);
+    produce_frame(*runtime);
+    EXPECT_EQ(count_slots_in(*runtime, slot_ready), 1);
+    EXPECT_EQ(runtime->frames.latest_frame.load(), 3);
+    EXPECT_EQ(slot(2).sequence.load(), 1) << "the frame built first is still the one ready";
+}
+
+TEST_F(FrameProduction, BuildsAFrameExactlyWhenSomethingThatIsShownChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Runtime&, ScreenImage&)> change;
+        bool builds;
+    };
+    const Case cases[] = {
+        { "one pixel index", [](Runtime&, ScreenImage& p) { p.pixels[11] = 3; }, true },
+        { "palette entry 15 alone", [](Runtime&, ScreenImage& p) { (*p.palette)[15] = 0xFFFFFFFF; }, true },
+        { "palette entry 16, beyond the 16 colours", [](Runtime&, ScreenImage& p) { (*p.palette)[16] = 1; }, false },
+        { "mode change with equal pixels", [](Runtime& r, ScreenImage&) { r.frame_lock.previous_frame_valid.store(0); },
+            true },
+        { "full frame forced", [](Runtime& r, ScreenImage&) { r.frame_lock.force_full_frame.store(1); }, true },
+        { "nothing", [](Runtime&, ScreenImage&) {}, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlatform fresh_platform;
+        const auto fresh = make_test_runtime(fresh_platform);
+        ScreenImage& fresh_page = draw_pattern(show_pixel_page(*fresh, 4, 3));
+        produce_frame(*fresh);
+        c.change(*fresh, fresh_page);
+        produce_frame(*fresh);
+
+        EXPECT_EQ(count_slots_in(*fresh, slot_ready), c.builds ? 2 : 1);
+        EXPECT_EQ(fresh->frames.latest_frame.load(), 2);
+        EXPECT_EQ(fresh->frame_lock.force_full_frame.load(), 0);
+        EXPECT_EQ(fresh->frame_lock.previous_frame_valid.load(), 1);
+        if (c.builds) {
+            const FrameSlot& built = fresh->frames.frame_ring[1];
+            EXPECT_EQ(built.sequence.load(), 2);
+            for (std::size_t i = 0; i < 12; ++i) {
+                EXPECT_EQ(built.pixels[i], (*fresh_page.palette)[fresh_page.pixels[i]]) << "pixel " << i;
+            }
+        }
+    }
+}
+
+TEST_F(FrameProduction, WithNobodyShowingFramesTheFourthRunReusesTheOldestReadySlot)
+{
+    for (int run = 1; run <= 4; ++run) {
+        runtime->frame_lock.force_full_frame.store(1);
+        page.pixels[0] = static_cast<std::uint8_t>(run);
+        produce_frame(*runtime);
+    }
+    EXPECT_EQ(count_slots_in(*runtime, slot_ready), 3);
+    EXPECT_EQ(slot(2).sequence.load(), 4) << "slot 2 held frame 1, the oldest";
+    EXPECT_EQ(slot(1).sequence.load(), 2);
+    EXPECT_EQ(slot(0).sequence.load(), 3);
+    EXPECT_EQ(slot(2).pixels[0], 0xFF040404);
+    EXPECT_EQ(runtime->frames.latest_frame.load(), 4);
+    EXPECT_TRUE(platform.message_boxes.shown().empty());
+}
+
+TEST_F(FrameProduction, PixelBufferIsReallocatedOnlyWhenTooSmall)
+{
+    // Slots 0 and 1 stay on screen, so every run writes slot 2; the test frees it as the window would.
+    slot(0).state.store(slot_on_screen);
+    slot(1).state.store(slot_on_screen);
+    const auto run = [&] {
+        runtime->frame_lock.force_full_frame.store(1);
+        produce_frame(*runtime);
+        ASSERT_EQ(slot(2).state.load(), slot_ready);
+        slot(2).state.store(slot_free);
+    };
+    run();
+    const std::uint32_t* first_buffer = slot(2).pixels.get();
+    run();
+    EXPECT_EQ(slot(2).pixels.get(), first_buffer) << "equal size";
+    EXPECT_EQ(slot(2).capacity, 48);
+
+    ScreenImage& smaller = show_pixel_page(*runtime, 2, 2);
+    smaller.pixels = { 1, 2, 3, 4 };
+    run();
+    EXPECT_EQ(slot(2).pixels.get(), first_buffer) << "smaller size";
+    EXPECT_EQ(slot(2).capacity, 48);
+    EXPECT_EQ(slot(2).width, 2);
+    EXPECT_EQ(slot(2).height, 2);
+    EXPECT_EQ(slot(2).pixels[3], 0xFF040404);
+
+    ScreenImage& larger = show_pixel_page(*runtime, 5, 5);
+    larger.pixels[24] = 9;
+    run();
+    EXPECT_EQ(slot(2).capacity, 100);
+    EXPECT_EQ(slot(2).width, 5);
+    EXPECT_EQ(slot(2).pixels[24], 0xFF090909);
+    EXPECT_EQ(slot(2).pixels[0], 0xFF000000);
+}
+
+TEST_F(FrameProduction, ScreenChangeRequestIsGrantedAndNoFrameIsMade)
+{
+    struct Case {
+        std::int32_t lock_before;
+        std::int32_t lock_after;
+        bool builds;
+    };
+    const Case cases[] = {
+        { lock_requested, lock_granted, false },
+        { lock_granted, lock_granted, false },
+        { lock_free, lock_free, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lock_before);
+        TestPlatform fresh_platform;
+        const auto fresh = make_test_runtime(fresh_platform);
+        draw_pattern(show_pixel_page(*fresh, 4, 3));
+        fresh->frame_lock.screen_change_lock.store(c.lock_before);
+        produce_frame(*fresh);
+        EXPECT_EQ(fresh->frame_lock.screen_change_lock.load(), c.lock_after);
+        EXPECT_EQ(count_slots_in(*fresh, slot_ready), c.builds ? 1 : 0);
+        EXPECT_EQ(fresh->frames.latest_frame.load(), c.builds ? 1 : 0);
+        EXPECT_EQ(fresh->frames.frame_sequence, c.builds ? 2 : 1);
+    }
+}
+
+TEST_F(FrameProduction, NoSlotToWriteShowsTheAlertAndChangesNothing)
+{
+    for (FrameSlot& s : runtime->frames.frame_ring) {
+        s.state.store(slot_on_screen);
+    }
+    produce_frame(*runtime);
+    const auto boxes = platform.message_boxes.shown();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].text, "Software frame buffer: Failed to find available frame");
+    EXPECT_EQ(boxes[0].caption, "Alert");
+    EXPECT_EQ(boxes[0].buttons, MessageBoxButtons::ok);
+    EXPECT_EQ(boxes[0].modality, MessageBoxModality::modal);
+    EXPECT_FALSE(boxes[0].owned);
+    EXPECT_EQ(runtime->frames.latest_frame.load(), 0);
+    EXPECT_EQ(runtime->frames.frame_sequence, 1);
+    EXPECT_EQ(count_slots_in(*runtime, slot_on_screen), 3);
+}
+
+TEST_F(FrameProduction, StartUpTextScreenGivesABlack640By400Frame)
+{
+    ScreenImage& text = show_pixel_page(*runtime, 80, 25);
+    text.is_text = 1;
+    text.font = 16;
+    text.pixels.clear();
+    for (int cell = 0; cell < 80 * 25; ++cell) {
+        text.pixels.push_back(32);
+        text.pixels.push_back(7);
+    }
+    (*text.palette)[0] = 0xFF000000;
+    (*text.palette)[7] = 0xFFAAAAAA;
+    produce_frame(*runtime);
+
+    const FrameSlot& frame = slot(2);
+    ASSERT_EQ(frame.state.load(), slot_ready);
+    EXPECT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.height, 400);
+    const std::vector<std::uint32_t> pixels = frame_pixels(2);
+    ASSERT_EQ(pixels.size(), 640U * 400U);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        ASSERT_EQ(pixels[i], 0xFF000000) << "x " << i % 640 << " y " << i / 640;
+    }
+}
+
+} // namespace
