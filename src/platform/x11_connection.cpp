@@ -1,5 +1,8 @@
 #include "platform/x11_connection.h"
 
+// The standard headers come first: Xlibint.h defines min and max as macros.
+#include <mutex>
+
 #include <X11/Xlibint.h>
 
 namespace {
@@ -10,10 +13,32 @@ Bool drop_error(Display*, XErrorEvent*, xError*) { return False; }
 
 void mark_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true, std::memory_order_release); }
 
+// Xlib calls one process-wide handler for a lost connection before the
+// display's own exit handler, and the default one ends the process. Ours
+// lets private connections go on to mark_lost and hands every other
+// connection to the handler that was there before.
+std::atomic<XIOErrorHandler> earlier_io_error_handler{nullptr};
+
+int on_lost_connection(Display* display)
+{
+    if (display->exit_handler == mark_lost) {
+        return 0;
+    }
+    const XIOErrorHandler earlier = earlier_io_error_handler.load();
+    return earlier != nullptr ? earlier(display) : 0;
+}
+
+void install_lost_connection_handler()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { earlier_io_error_handler.store(XSetIOErrorHandler(on_lost_connection)); });
+}
+
 } // namespace
 
 PrivateDisplay::PrivateDisplay(const char* name) : lost_(std::make_unique<std::atomic<bool>>(false))
 {
+    install_lost_connection_handler();
     display_ = XOpenDisplay(name);
     if (display_ == nullptr) {
         return;

@@ -124,7 +124,9 @@ private:
     void set_window_properties();
     void draw();
     void draw_button(std::size_t index);
-    void handle_key(XKeyEvent& event);
+    void handle_key_press(XKeyEvent& event);
+    void choose_on_release(const XKeyEvent& press, MessageBoxResult answer);
+    void handle_key_release(const XKeyEvent& event);
     void move_focus(int step);
     [[nodiscard]] int button_at(int x, int y) const;
 
@@ -146,6 +148,8 @@ private:
     int height_ = 0;
     std::size_t focus_ = 0;
     int pressed_ = -1;
+    unsigned answer_key_ = 0;
+    MessageBoxResult key_answer_ = MessageBoxResult::not_shown;
     Atom protocols_ = 0;
     Atom delete_window_ = 0;
     MessageBoxResult result_ = MessageBoxResult::not_shown;
@@ -274,7 +278,7 @@ void Dialog::create_window()
     window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen_), at.x, at.y, static_cast<unsigned>(at.width),
                                   static_cast<unsigned>(at.height), 0, foreground_, background_);
     XSelectInput(display_, window_,
-                 ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
+                 ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     if (font_ != nullptr) {
         XSetFont(display_, gc_, font_->fid);
@@ -389,38 +393,35 @@ void Dialog::move_focus(int step)
     draw();
 }
 
-void Dialog::handle_key(XKeyEvent& event)
+void Dialog::handle_key_press(XKeyEvent& event)
 {
     KeySym key = NoSymbol;
     char text[8];
     XLookupString(&event, text, sizeof text, &key, nullptr);
     const bool yes_no = request_.buttons == MessageBoxButtons::yes_no;
+    answer_key_ = 0;
     switch (key) {
     case XK_Return:
     case XK_KP_Enter:
     case XK_space:
     case XK_KP_Space:
-        result_ = buttons_[focus_].answer;
-        answered_ = true;
+        choose_on_release(event, buttons_[focus_].answer);
         break;
     case XK_Escape:
-        result_ = yes_no ? MessageBoxResult::no : MessageBoxResult::ok;
-        answered_ = true;
+        choose_on_release(event, yes_no ? MessageBoxResult::no : MessageBoxResult::ok);
         break;
     case XK_y:
     case XK_Y:
     case XK_s: // the Italian "si"
     case XK_S:
         if (yes_no) {
-            result_ = MessageBoxResult::yes;
-            answered_ = true;
+            choose_on_release(event, MessageBoxResult::yes);
         }
         break;
     case XK_n:
     case XK_N:
         if (yes_no) {
-            result_ = MessageBoxResult::no;
-            answered_ = true;
+            choose_on_release(event, MessageBoxResult::no);
         }
         break;
     case XK_Tab:
@@ -437,6 +438,23 @@ void Dialog::handle_key(XKeyEvent& event)
         break;
     default:
         break;
+    }
+}
+
+// A key answers when it is let go, so that its release does not reach the
+// window that has the keyboard after the box, and a key that was already down
+// when the box appeared answers nothing.
+void Dialog::choose_on_release(const XKeyEvent& press, MessageBoxResult answer)
+{
+    answer_key_ = press.keycode;
+    key_answer_ = answer;
+}
+
+void Dialog::handle_key_release(const XKeyEvent& event)
+{
+    if (answer_key_ != 0 && event.keycode == answer_key_) {
+        result_ = key_answer_;
+        answered_ = true;
     }
 }
 
@@ -470,7 +488,10 @@ MessageBoxResult Dialog::run(const PrivateDisplay& connection)
                 XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
                 break;
             case KeyPress:
-                handle_key(event.xkey);
+                handle_key_press(event.xkey);
+                break;
+            case KeyRelease:
+                handle_key_release(event.xkey);
                 break;
             case ButtonPress:
                 if (event.xbutton.button == Button1) {
