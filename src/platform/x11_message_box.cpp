@@ -367,11 +367,12 @@ void Dialog::draw_button(std::size_t index)
     XFillRectangle(display_, window_, gc_, button.x, button.y, static_cast<unsigned>(button.width),
                    static_cast<unsigned>(button.height));
     XSetForeground(display_, gc_, foreground_);
-    XSetLineAttributes(display_, gc_, focused ? 2 : 1, LineSolid, CapButt, JoinMiter);
-    const int inset = focused ? 1 : 0;
-    XDrawRectangle(display_, window_, gc_, button.x + inset, button.y + inset,
-                   static_cast<unsigned>(button.width - 1 - 2 * inset), static_cast<unsigned>(button.height - 1 - 2 * inset));
-    XSetLineAttributes(display_, gc_, 1, LineSolid, CapButt, JoinMiter);
+    // The focused button has a second border inside the first.
+    for (int inset = 0; inset < (focused ? 2 : 1); ++inset) {
+        XDrawRectangle(display_, window_, gc_, button.x + inset, button.y + inset,
+                       static_cast<unsigned>(button.width - 1 - 2 * inset),
+                       static_cast<unsigned>(button.height - 1 - 2 * inset));
+    }
     if (focused) {
         XSetLineAttributes(display_, gc_, 1, LineOnOffDash, CapButt, JoinMiter);
         XDrawRectangle(display_, window_, gc_, button.x + 4, button.y + 4, static_cast<unsigned>(button.width - 9),
