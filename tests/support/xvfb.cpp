@@ -8,10 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -178,19 +180,28 @@ XvfbServer::XvfbServer()
         return;
     }
     const std::string log = log_path();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // pipe2 hands out the read end first, so the write end is never 3 already.
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
     // Without -noreset the server resets, refusing connections for a moment,
     // each time its last client leaves - between two boxes of one test.
     std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                                           "-noreset"};
-    const int spawned = posix_spawnp(&process_, "Xvfb", &actions, nullptr, pointers_to(arguments).data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<char*> argv = pointers_to(arguments);
+    const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int log_output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    process_ = fork();
+    if (process_ == 0) {
+        // A test that crashes must not leave its server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(null_input, 0);
+        dup2(log_output, 1);
+        dup2(log_output, 2);
+        // pipe2 hands out the read end first, so the write end is never 3 already.
+        dup2(ready[1], 3);
+        execvp("Xvfb", argv.data());
+        _exit(127);
+    }
+    const int spawned = process_ < 0 ? errno : 0;
+    close(null_input);
+    close(log_output);
     close(ready[1]);
     if (spawned != 0) {
         process_ = -1;

@@ -15,7 +15,8 @@
 #include <vector>
 
 // Xvfb on a display number it picks itself (-displayfd), 1280 × 1024 × 24,
-// no TCP, no reset when the last client leaves. Started by the constructor; stopped and waited for by the
+// no TCP, no reset when the last client leaves. It also ends when the thread
+// that started it ends, so a crashed test leaves no server behind. Started by the constructor; stopped and waited for by the
 // destructor.
 class XvfbServer {
 public:
