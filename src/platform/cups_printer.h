@@ -1,0 +1,18 @@
+#pragma once
+// Printing through libcups: the page goes to the default destination of the
+// CUPS server in use, as libcups resolves it (CUPS_SERVER, LPDEST, PRINTER,
+// lpoptions), as one PWG raster page filling the printable area. A missing,
+// refusing or silent server drops the page: every wait on the server gives
+// up after two quiet seconds, so a call never takes much longer than that.
+
+#include "platform/printer.h"
+
+// The page column (or row) that printer pixel `index` shows when a page
+// `page_extent` pixels across is stretched over `printer_extent` pixels.
+// The outermost printer pixels show the outermost page pixels.
+[[nodiscard]] int nearest_page_index(int index, int printer_extent, int page_extent);
+
+class CupsPrinter final : public Printer {
+public:
+    void print_page(const PageImage& page) override;
+};
