@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <pthread.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -45,37 +42,6 @@ using Connection = std::unique_ptr<http_t, HttpClose>;
 using Destination = std::unique_ptr<cups_dest_t, DestFree>;
 using DestinationInfo = std::unique_ptr<cups_dinfo_t, DestInfoFree>;
 using RasterStream = std::unique_ptr<cups_raster_t, RasterClose>;
-
-// A server that vanishes mid-job turns our next write into SIGPIPE, which
-// would end the program; hold it back on this thread for the call and
-// swallow the one our writes raised.
-class SigpipeHeld {
-public:
-    SigpipeHeld()
-    {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~SigpipeHeld()
-    {
-        if (sigismember(&previous_, SIGPIPE) == 1)
-            return;
-        sigset_t pending;
-        sigemptyset(&pending);
-        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec no_wait{};
-            sigtimedwait(&pipe_, nullptr, &no_wait);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeHeld(const SigpipeHeld&) = delete;
-    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
-
-private:
-    sigset_t pipe_{};
-    sigset_t previous_{};
-};
 
 // libcups asks this after every quiet spell of silence_before_giving_up_seconds.
 int give_up_waiting(http_t*, void* timed_out)
@@ -250,8 +216,8 @@ void CupsPrinter::print_page(const PageImage& page)
 {
     if (page.width < 1 || page.height < 1 || page.pixels == nullptr || page.palette == nullptr)
         return;
-    SigpipeHeld sigpipe_held;
-
+    // A server that vanishes mid-job makes writes fail with EPIPE rather than
+    // end the program: libcups ignores SIGPIPE once it starts up.
     Connection http{httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                  connect_timeout_milliseconds, nullptr)};
     if (!http)
