@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -268,6 +269,36 @@ TEST_F(PrintingOnAPrivateServer, QueueWithKnownMediaGetsItsOwnPrintableArea)
     EXPECT_STREQ(sheet->header.cupsPageSizeName, "iso_a5_148x210mm");
     // 1/4 in is 50 pixels left and right, 1/2 in is 100 pixels top and bottom.
     expect_sheet_shows(*sheet, page, {50, 100, 1165 - 100, 1653 - 200});
+}
+
+TEST_F(PrintingOnAPrivateServer, DestinationAndMediaChosenByTheUserAreHonoured)
+{
+    ASSERT_TRUE(server.add_queue("server-default")) << server.failure();
+    ASSERT_TRUE(server.add_queue("chosen")) << server.failure();
+    ASSERT_TRUE(server.set_default("server-default")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    setenv("LPDEST", "chosen", 1);
+    seconds_to_print(page.image());
+    unsetenv("LPDEST");
+    fs::create_directories(home.path() / ".cups");
+    std::ofstream(home.path() / ".cups/lpoptions") << "Default chosen media=iso_a5_148x210mm\n";
+    seconds_to_print(page.image());
+
+    const std::vector<CapturedJob> captured = server.wait_for_captures(2, 10s);
+    ASSERT_EQ(captured.size(), 2U);
+    EXPECT_EQ(captured[0].queue, "chosen");
+    EXPECT_EQ(captured[1].queue, "chosen");
+    const std::optional<DecodedSheet> a4 = decode(captured[0].document);
+    ASSERT_TRUE(a4);
+    EXPECT_EQ(a4->header.cupsWidth, 2480U);
+    // A5 at 300 dpi: 1748.0 × 2480.3 pixels, inside the 50-pixel border the
+    // queue's unknown margins get.
+    const std::optional<DecodedSheet> a5 = decode(captured[1].document);
+    ASSERT_TRUE(a5);
+    EXPECT_EQ(a5->header.cupsWidth, 1748U);
+    EXPECT_EQ(a5->header.cupsHeight, 2480U);
+    expect_sheet_shows(*a5, page, {50, 50, 1748 - 100, 2480 - 100});
 }
 
 TEST_F(PrintingOnAPrivateServer, RefusedJobIsDroppedQuickly)

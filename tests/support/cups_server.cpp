@@ -32,7 +32,7 @@ constexpr const char* capture_backend = R"(#!/bin/sh
 if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Captured jobs"'; exit 0; fi
 directory=${DEVICE_URI#capture:}
 if [ -n "$6" ]; then cat "$6"; else cat; fi > "$directory/job-$1.part" || exit 1
-printf '%s\n%s\n' "$3" "$CONTENT_TYPE" > "$directory/job-$1.info" || exit 1
+printf '%s\n%s\n%s\n' "$3" "$CONTENT_TYPE" "$PRINTER" > "$directory/job-$1.info" || exit 1
 mv "$directory/job-$1.part" "$directory/job-$1.data"
 )";
 
@@ -294,6 +294,7 @@ std::vector<CapturedJob> CupsServer::wait_for_captures(std::size_t count, std::c
             std::istringstream info(read_file(fs::path(path).replace_extension(".info")));
             std::getline(info, job.title);
             std::getline(info, job.content_type);
+            std::getline(info, job.queue);
             jobs.push_back(job);
         }
         if (jobs.size() >= count || std::chrono::steady_clock::now() >= deadline)

@@ -29,6 +29,7 @@ struct CapturedJob {
     int id = 0;
     std::string title;
     std::string content_type;
+    std::string queue;
     std::filesystem::path document;
 };
 
