@@ -57,7 +57,7 @@ struct Resolution {
 
 // The sheet as PWG raster, and the printable area on it in sheet pixels.
 struct PageLayout {
-    cups_page_header2_t header{};
+    cups_page_header2_t header {};
     int left = 0;
     int top = 0;
     int width = 0;
@@ -66,7 +66,7 @@ struct PageLayout {
 
 cups_size_t fallback_size(int width, int length)
 {
-    cups_size_t size{};
+    cups_size_t size {};
     size.width = width;
     size.length = length;
     size.left = size.right = size.top = size.bottom = fallback_margin;
@@ -86,7 +86,7 @@ cups_size_t default_media(http_t* http, cups_dest_t* dest, cups_dinfo_t* info)
     if (name == nullptr)
         return fallback_size(fallback_width, fallback_length);
 
-    cups_size_t size{};
+    cups_size_t size {};
     if (cupsGetDestMediaByName(http, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0)
         return size;
     pwg_media_t* known = pwgMediaForPWG(name);
@@ -119,13 +119,13 @@ Resolution default_resolution(http_t* http, cups_dest_t* dest, cups_dinfo_t* inf
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
         const int x = ippGetResolution(listed, index, &y, &units);
-        const Resolution candidate{dots_per_inch(x, units), dots_per_inch(y, units)};
+        const Resolution candidate { dots_per_inch(x, units), dots_per_inch(y, units) };
         if (candidate.x < 1 || candidate.y < 1)
             continue;
         if (!chosen || std::abs(candidate.x - fallback_resolution) < std::abs(chosen->x - fallback_resolution))
             chosen = candidate;
     }
-    return chosen.value_or(Resolution{});
+    return chosen.value_or(Resolution {});
 }
 
 // Margins are rounded up to whole pixels so the picture stays inside the
@@ -140,7 +140,8 @@ std::optional<PageLayout> layout_for(const cups_size_t& size, const Resolution& 
     pwg_media_t* media = pwgMediaForSize(size.width, size.length);
     PageLayout layout;
     if (media == nullptr
-        || cupsRasterInitPWGHeader(&layout.header, media, "srgb_8", resolution.x, resolution.y, "one-sided", nullptr) == 0)
+        || cupsRasterInitPWGHeader(&layout.header, media, "srgb_8", resolution.x, resolution.y, "one-sided", nullptr)
+            == 0)
         return std::nullopt;
     layout.left = margin_pixels(size.left, resolution.x);
     layout.top = margin_pixels(size.top, resolution.y);
@@ -162,7 +163,7 @@ ssize_t write_request_data(void* http, unsigned char* bytes, std::size_t length)
 // stretched over it by the nearest-pixel rule.
 bool send_raster(http_t* http, PageLayout layout, const PageImage& page)
 {
-    RasterStream raster{cupsRasterOpenIO(write_request_data, http, CUPS_RASTER_WRITE_PWG)};
+    RasterStream raster { cupsRasterOpenIO(write_request_data, http, CUPS_RASTER_WRITE_PWG) };
     if (!raster || cupsRasterWriteHeader2(raster.get(), &layout.header) == 0)
         return false;
 
@@ -218,21 +219,21 @@ void CupsPrinter::print_page(const PageImage& page)
         return;
     // A server that vanishes mid-job makes writes fail with EPIPE rather than
     // end the program: libcups ignores SIGPIPE once it starts up.
-    Connection http{httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 connect_timeout_milliseconds, nullptr)};
+    Connection http { httpConnect2(
+        cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connect_timeout_milliseconds, nullptr) };
     if (!http)
         return;
     bool timed_out = false;
     httpSetTimeout(http.get(), silence_before_giving_up_seconds, give_up_waiting, &timed_out);
 
-    Destination dest{cupsGetNamedDest(http.get(), nullptr, nullptr)};
+    Destination dest { cupsGetNamedDest(http.get(), nullptr, nullptr) };
     if (!dest)
         return;
-    DestinationInfo info{cupsCopyDestInfo(http.get(), dest.get())};
+    DestinationInfo info { cupsCopyDestInfo(http.get(), dest.get()) };
     if (!info)
         return;
-    const std::optional<PageLayout> layout = layout_for(default_media(http.get(), dest.get(), info.get()),
-                                                        default_resolution(http.get(), dest.get(), info.get()));
+    const std::optional<PageLayout> layout = layout_for(
+        default_media(http.get(), dest.get(), info.get()), default_resolution(http.get(), dest.get(), info.get()));
     if (!layout)
         return;
 
@@ -240,14 +241,13 @@ void CupsPrinter::print_page(const PageImage& page)
     if (cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, job_name, 0, nullptr)
         > IPP_STATUS_OK_EVENTS_COMPLETE)
         return;
-    const bool printed = cupsStartDestDocument(http.get(), dest.get(), info.get(), job_id, job_name,
-                                               pwg_raster_format, 0, nullptr, 1)
+    const bool printed
+        = cupsStartDestDocument(http.get(), dest.get(), info.get(), job_id, job_name, pwg_raster_format, 0, nullptr, 1)
             == HTTP_STATUS_CONTINUE
         && send_raster(http.get(), *layout, page)
         && cupsFinishDestDocument(http.get(), dest.get(), info.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     // A half-sent job would wait on the server for its document; take it
     // back unless the server has stopped answering altogether.
-    if (!printed && !timed_out
-        && httpReconnect2(http.get(), connect_timeout_milliseconds, nullptr) == 0)
+    if (!printed && !timed_out && httpReconnect2(http.get(), connect_timeout_milliseconds, nullptr) == 0)
         cupsCancelDestJob(http.get(), dest.get(), job_id);
 }

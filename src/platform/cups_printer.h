@@ -1,9 +1,11 @@
 #pragma once
 // Printing through libcups: the page goes to the default destination of the
 // CUPS server in use, as libcups resolves it (CUPS_SERVER, LPDEST, PRINTER,
-// lpoptions), as one PWG raster page filling the printable area. A missing,
-// refusing or silent server drops the page: every wait on the server gives
-// up after two quiet seconds, so a call never takes much longer than that.
+// lpoptions), as one PWG raster sheet of the destination's default media:
+// white margins, and the page stretched over the printable area inside them.
+// A missing or refusing server drops the page at once; one that stops
+// answering is given up after two quiet seconds (three with the wait for the
+// server's go-ahead on a request).
 
 #include "platform/printer.h"
 

@@ -32,14 +32,30 @@ TEST(NearestPageIndex, MapsPrinterPixelsToPagePixels)
     };
     // Hand-worked from -0.499999 + i × (extent - 0.000002) ÷ (W - 1), halves to even.
     const Case cases[] = {
-        {0, 2480, 640, 0},     {2479, 2480, 640, 639}, // the outermost pixels meet
-        {3, 2480, 640, 0},     {4, 2480, 640, 1},      // -0.499999 + 4 × 0.258169 = 0.53
-        {7, 2480, 640, 1},     {8, 2480, 640, 2},      {2478, 2480, 640, 639},
-        {0, 3407, 960, 0},     {3406, 3407, 960, 959}, {3, 3407, 960, 0},
-        {4, 3407, 960, 1},                             // -0.499999 + 4 × 0.281855 = 0.63
-        {1, 640, 640, 1},      {320, 640, 640, 320},   {639, 640, 640, 639},
-        {1, 320, 640, 2},      {2, 320, 640, 4},       {319, 320, 640, 639}, // fewer printer pixels than page pixels
-        {0, 1, 640, 0},                                                      // a single printer pixel
+        // the outermost pixels meet
+        { 0, 2480, 640, 0 },
+        { 2479, 2480, 640, 639 },
+        { 0, 3407, 960, 0 },
+        { 3406, 3407, 960, 959 },
+        // -0.499999 + 4 × 0.258169 = 0.53, the first pixel of page column 1
+        { 3, 2480, 640, 0 },
+        { 4, 2480, 640, 1 },
+        { 7, 2480, 640, 1 },
+        { 8, 2480, 640, 2 },
+        { 2478, 2480, 640, 639 },
+        // -0.499999 + 4 × 0.281855 = 0.63
+        { 3, 3407, 960, 0 },
+        { 4, 3407, 960, 1 },
+        // one printer pixel per page pixel
+        { 1, 640, 640, 1 },
+        { 320, 640, 640, 320 },
+        { 639, 640, 640, 639 },
+        // fewer printer pixels than page pixels: -0.499999 + 1 × 2.006270 = 1.51
+        { 1, 320, 640, 2 },
+        { 2, 320, 640, 4 },
+        { 319, 320, 640, 639 },
+        // a single printer pixel
+        { 0, 1, 640, 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(nearest_page_index(c.index, c.printer_extent, c.page_extent), c.expected)
@@ -53,7 +69,7 @@ TEST(NearestPageIndex, GivesEveryPagePixelAnEqualShare)
         int page_extent;
         int share;
     };
-    for (const Case c : {Case{640, 640, 1}, Case{1280, 640, 2}, Case{1920, 640, 3}, Case{2880, 960, 3}}) {
+    for (const Case c : { Case { 640, 640, 1 }, Case { 1280, 640, 2 }, Case { 1920, 640, 3 }, Case { 2880, 960, 3 } }) {
         std::map<int, int> shown;
         for (int index = 0; index < c.printer_extent; ++index)
             ++shown[nearest_page_index(index, c.printer_extent, c.page_extent)];
@@ -77,7 +93,7 @@ struct TestPage {
             for (int x = 0; x < 640; ++x)
                 pixels[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>(x * 3 + y * 5);
     }
-    [[nodiscard]] PageImage image() const { return {640, 960, pixels.data(), palette.data()}; }
+    [[nodiscard]] PageImage image() const { return { 640, 960, pixels.data(), palette.data() }; }
 };
 
 // libcups reads its server and defaults once per thread, so the printer runs
@@ -93,7 +109,7 @@ double seconds_to_print(const PageImage& page)
 }
 
 struct DecodedSheet {
-    cups_page_header2_t header{};
+    cups_page_header2_t header {};
     std::vector<unsigned char> pixels;
     int pages = 0;
 };
@@ -111,7 +127,7 @@ std::optional<DecodedSheet> decode(const fs::path& document)
         sheet.pixels.resize(static_cast<std::size_t>(sheet.header.cupsBytesPerLine) * sheet.header.cupsHeight);
         if (cupsRasterReadPixels(raster, sheet.pixels.data(), static_cast<unsigned>(sheet.pixels.size()))
             == sheet.pixels.size()) {
-            cups_page_header2_t next{};
+            cups_page_header2_t next {};
             while (cupsRasterReadHeader2(raster, &next) != 0)
                 ++sheet.pages;
             result = sheet;
@@ -140,8 +156,8 @@ void expect_sheet_shows(const DecodedSheet& sheet, const TestPage& page, const A
             const unsigned char* rgb = &sheet.pixels[static_cast<std::size_t>(y) * bytes_per_line + x * 3U];
             const std::uint32_t shown = static_cast<std::uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
             std::uint32_t expected = 0xFFFFFF;
-            const bool inside = x >= area.left && x < area.left + area.width && y >= area.top
-                && y < area.top + area.height;
+            const bool inside
+                = x >= area.left && x < area.left + area.width && y >= area.top && y < area.top + area.height;
             if (inside) {
                 const int page_x = nearest_page_index(x - area.left, area.width, 640);
                 const int page_y = nearest_page_index(y - area.top, area.height, 960);
@@ -161,7 +177,7 @@ std::optional<DecodedSheet> the_one_printed_sheet(const CupsServer& server)
 {
     const std::vector<CapturedJob> captured = server.wait_for_captures(1, 10s);
     EXPECT_EQ(server.wait_for_captures(2, 500ms).size(), 1U);
-    EXPECT_EQ(server.job_names(), std::vector<std::string>{"Document"});
+    EXPECT_EQ(server.job_names(), std::vector<std::string> { "Document" });
     if (captured.size() != 1)
         return std::nullopt;
     EXPECT_EQ(captured[0].title, "Document");
@@ -248,7 +264,7 @@ TEST_F(PrintingOnAPrivateServer, RawQueueGetsTheWholePageOnA4At300DpiInsideASixt
     EXPECT_EQ(sheet->header.HWResolution[1], 300U);
     EXPECT_STREQ(sheet->header.cupsPageSizeName, "iso_a4_210x297mm");
     // 1/6 in at 300 dpi is 50 pixels on each side.
-    expect_sheet_shows(*sheet, page, {50, 50, 2380, 3407});
+    expect_sheet_shows(*sheet, page, { 50, 50, 2380, 3407 });
 }
 
 TEST_F(PrintingOnAPrivateServer, QueueWithKnownMediaGetsItsOwnPrintableArea)
@@ -268,7 +284,7 @@ TEST_F(PrintingOnAPrivateServer, QueueWithKnownMediaGetsItsOwnPrintableArea)
     EXPECT_EQ(sheet->header.HWResolution[1], 200U);
     EXPECT_STREQ(sheet->header.cupsPageSizeName, "iso_a5_148x210mm");
     // 1/4 in is 50 pixels left and right, 1/2 in is 100 pixels top and bottom.
-    expect_sheet_shows(*sheet, page, {50, 100, 1165 - 100, 1653 - 200});
+    expect_sheet_shows(*sheet, page, { 50, 100, 1165 - 100, 1653 - 200 });
 }
 
 TEST_F(PrintingOnAPrivateServer, DestinationAndMediaChosenByTheUserAreHonoured)
@@ -298,7 +314,7 @@ TEST_F(PrintingOnAPrivateServer, DestinationAndMediaChosenByTheUserAreHonoured)
     ASSERT_TRUE(a5);
     EXPECT_EQ(a5->header.cupsWidth, 1748U);
     EXPECT_EQ(a5->header.cupsHeight, 2480U);
-    expect_sheet_shows(*a5, page, {50, 50, 1748 - 100, 2480 - 100});
+    expect_sheet_shows(*a5, page, { 50, 50, 1748 - 100, 2480 - 100 });
 }
 
 TEST_F(PrintingOnAPrivateServer, RefusedJobIsDroppedQuickly)
@@ -377,7 +393,7 @@ public:
     UnservedSocket(const fs::path& path, Behaviour behaviour)
     {
         fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         path.string().copy(address.sun_path, sizeof address.sun_path - 1);
         if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
@@ -417,9 +433,9 @@ TEST(CupsPrinterWithoutAServer, GivesUpInTime)
         double limit_seconds;
     };
     const Case cases[] = {
-        {"nothing listening", std::nullopt, 1.0},
-        {"connections closed at once", UnservedSocket::Behaviour::close_at_once, 1.0},
-        {"connections never accepted", UnservedSocket::Behaviour::never_accept, 5.0},
+        { "nothing listening", std::nullopt, 1.0 },
+        { "connections closed at once", UnservedSocket::Behaviour::close_at_once, 1.0 },
+        { "connections never accepted", UnservedSocket::Behaviour::never_accept, 5.0 },
     };
     const TestPage page;
     for (const Case& c : cases) {

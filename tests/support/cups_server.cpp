@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -51,7 +51,10 @@ std::string read_file(const fs::path& path)
     return text.str();
 }
 
-int give_up(http_t*, void*) { return 0; }
+int give_up(http_t*, void*)
+{
+    return 0;
+}
 
 // A connection of the test's own to the private socket, whatever the
 // environment of this thread says.
@@ -63,7 +66,10 @@ http_t* connect_to(const std::string& socket_path)
     return http;
 }
 
-std::string printer_uri(const std::string& name) { return "ipp://localhost/printers/" + name; }
+std::string printer_uri(const std::string& name)
+{
+    return "ipp://localhost/printers/" + name;
+}
 
 ipp_t* printer_request(ipp_op_t operation, const std::string& name)
 {
@@ -125,7 +131,7 @@ bool CupsServer::start()
     socket_path_ = (root / "cupsd.sock").string();
     capture_ = root / "capture";
     std::error_code error;
-    for (const char* sub : {"conf", "bin/backend", "spool/tmp", "cache", "state", "log", "capture"})
+    for (const char* sub : { "conf", "bin/backend", "spool/tmp", "cache", "state", "log", "capture" })
         fs::create_directories(root / sub, error);
     fs::create_directory_symlink(fs::path(system_helpers) / "daemon", root / "bin/daemon", error);
     fs::create_directory_symlink(fs::path(system_helpers) / "filter", root / "bin/filter", error);
@@ -154,15 +160,10 @@ bool CupsServer::start()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (root / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, (root / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> arguments{"cupsd",
-                                       "-f",
-                                       "-c",
-                                       (root / "conf/cupsd.conf").string(),
-                                       "-s",
-                                       (root / "conf/cups-files.conf").string()};
+    std::vector<std::string> arguments { "cupsd", "-f", "-c", (root / "conf/cupsd.conf").string(), "-s",
+        (root / "conf/cups-files.conf").string() };
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -240,7 +241,8 @@ bool CupsServer::add_queue(const std::string& name, const std::string& ppd)
         }
     }
     ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name);
-    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, ("capture:" + capture_.string()).c_str());
+    ippAddString(
+        request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, ("capture:" + capture_.string()).c_str());
     ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
     ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
     return admin_request(request, ppd_file);
@@ -322,9 +324,9 @@ std::vector<std::string> CupsServer::job_names() const
 
 CupsClientEnvironment::CupsClientEnvironment(const std::string& server, const fs::path& home)
 {
-    for (const char* name : {"CUPS_SERVER", "CUPS_SERVERROOT", "HOME", "LPDEST", "PRINTER"}) {
+    for (const char* name : { "CUPS_SERVER", "CUPS_SERVERROOT", "HOME", "LPDEST", "PRINTER" }) {
         const char* value = std::getenv(name);
-        saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+        saved_.push_back({ name, value != nullptr, value != nullptr ? value : "" });
     }
     setenv("CUPS_SERVER", server.c_str(), 1);
     setenv("CUPS_SERVERROOT", home.c_str(), 1);
