@@ -168,7 +168,7 @@ bool send_raster(http_t* http, PageLayout layout, const PageImage& page)
         return false;
 
     const unsigned bytes_per_line = layout.header.cupsBytesPerLine;
-    const std::vector<unsigned char> white(bytes_per_line, 0xFF);
+    std::vector<unsigned char> white(bytes_per_line, 0xFF);
     std::vector<unsigned char> row = white;
     std::vector<int> page_columns(static_cast<std::size_t>(layout.width));
     for (int column = 0; column < layout.width; ++column)
@@ -177,7 +177,7 @@ bool send_raster(http_t* http, PageLayout layout, const PageImage& page)
     int row_drawn = -1;
     for (int sheet_row = 0; sheet_row < static_cast<int>(layout.header.cupsHeight); ++sheet_row) {
         const int area_row = sheet_row - layout.top;
-        const std::vector<unsigned char>* line = &white;
+        std::vector<unsigned char>* line = &white;
         if (area_row >= 0 && area_row < layout.height) {
             const int page_row = nearest_page_index(area_row, layout.height, page.height);
             if (page_row != row_drawn) {
@@ -193,9 +193,7 @@ bool send_raster(http_t* http, PageLayout layout, const PageImage& page)
             }
             line = &row;
         }
-        // cupsRasterWritePixels takes a non-const buffer but only reads it.
-        if (cupsRasterWritePixels(raster.get(), const_cast<unsigned char*>(line->data()), bytes_per_line)
-            < bytes_per_line)
+        if (cupsRasterWritePixels(raster.get(), line->data(), bytes_per_line) < bytes_per_line)
             return false;
     }
     return true;
