@@ -1,0 +1,9 @@
+#pragma once
+// Code page 437, the character set of every text the program shows, as
+// Unicode: what the X11 dialogs draw and name their windows with.
+
+#include <string>
+#include <string_view>
+
+[[nodiscard]] char32_t unicode_of_cp437(unsigned char byte);
+[[nodiscard]] std::string utf8_of_cp437(std::string_view text);

@@ -1,0 +1,20 @@
+#pragma once
+// Printing through libcups: the page goes to the default destination of the
+// CUPS server in use, as libcups resolves it (CUPS_SERVER, LPDEST, PRINTER,
+// lpoptions), as one PWG raster sheet of the destination's default media:
+// white margins, and the page stretched over the printable area inside them.
+// A missing or refusing server drops the page at once; one that stops
+// answering is given up after two quiet seconds (three with the wait for the
+// server's go-ahead on a request).
+
+#include "platform/printer.h"
+
+// The page column (or row) that printer pixel `index` shows when a page
+// `page_extent` pixels across is stretched over `printer_extent` pixels.
+// The outermost printer pixels show the outermost page pixels.
+[[nodiscard]] int nearest_page_index(int index, int printer_extent, int page_extent);
+
+class CupsPrinter final : public Printer {
+public:
+    void print_page(const PageImage& page) override;
+};

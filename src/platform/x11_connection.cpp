@@ -1,0 +1,61 @@
+#include "platform/x11_connection.h"
+
+// The standard headers come first: Xlibint.h defines min and max as macros.
+#include <mutex>
+
+#include <X11/Xlibint.h>
+
+namespace {
+
+// Called for every error that arrives on a private connection; returning
+// False tells Xlib the error was dealt with.
+Bool drop_error(Display*, XErrorEvent*, xError*) { return False; }
+
+void mark_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true, std::memory_order_release); }
+
+// Xlib calls one process-wide handler for a lost connection before the
+// display's own exit handler, and the default one ends the process. Ours
+// lets private connections go on to mark_lost and hands every other
+// connection to the handler that was there before.
+std::atomic<XIOErrorHandler> earlier_io_error_handler{nullptr};
+
+int on_lost_connection(Display* display)
+{
+    if (display->exit_handler == mark_lost) {
+        return 0;
+    }
+    const XIOErrorHandler earlier = earlier_io_error_handler.load();
+    return earlier != nullptr ? earlier(display) : 0;
+}
+
+void install_lost_connection_handler()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { earlier_io_error_handler.store(XSetIOErrorHandler(on_lost_connection)); });
+}
+
+} // namespace
+
+PrivateDisplay::PrivateDisplay(const char* name) : lost_(std::make_unique<std::atomic<bool>>(false))
+{
+    install_lost_connection_handler();
+    display_ = XOpenDisplay(name);
+    if (display_ == nullptr) {
+        return;
+    }
+    // Xlib keeps one wire-to-error hook per error code on each display; core
+    // and extension codes alike pass through it before the global handler.
+    for (int code = 1; code < 256; ++code) {
+        XESetWireToError(display_, code, drop_error);
+    }
+    XSetIOErrorExitHandler(display_, mark_lost, lost_.get());
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+}
+
+Atom atom_of(Display* display, const char* name) { return XInternAtom(display, name, False); }

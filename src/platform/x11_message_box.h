@@ -1,0 +1,25 @@
+#pragma once
+// The message boxes as small Xlib dialogs of our own: the caption as the
+// window's title, the text in lines, OK or Yes and No, answered with the
+// keyboard or the mouse. Every box opens its own display connection, so any
+// number of threads may show boxes at once without sharing Xlib state with
+// the program's window or with each other.
+
+#include "platform/message_box.h"
+
+#include <atomic>
+
+class X11MessageBoxes final : public MessageBoxes {
+public:
+    // Shows the box on the display named by DISPLAY and waits for the answer.
+    // Returns not_shown at once when no display can be opened, and when the
+    // display goes away before an answer.
+    MessageBoxResult show_message_box(const MessageBoxRequest& request) override;
+
+    // The program's window, which owned boxes stay in front of and are
+    // centred over; 0 for none. Set by the window code from its own thread.
+    void set_owner_window(unsigned long xid) { owner_window_.store(xid, std::memory_order_relaxed); }
+
+private:
+    std::atomic<unsigned long> owner_window_{0};
+};

@@ -1,0 +1,454 @@
+#include "cups_server.h"
+#include "platform/cups_printer.h"
+
+#include <cups/raster.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(NearestPageIndex, MapsPrinterPixelsToPagePixels)
+{
+    struct Case {
+        int index;
+        int printer_extent;
+        int page_extent;
+        int expected;
+    };
+    // Hand-worked from -0.499999 + i × (extent - 0.000002) ÷ (W - 1), halves to even.
+    const Case cases[] = {
+        // the outermost pixels meet
+        { 0, 2480, 640, 0 },
+        { 2479, 2480, 640, 639 },
+        { 0, 3407, 960, 0 },
+        { 3406, 3407, 960, 959 },
+        // -0.499999 + 4 × 0.258169 = 0.53, the first pixel of page column 1
+        { 3, 2480, 640, 0 },
+        { 4, 2480, 640, 1 },
+        { 7, 2480, 640, 1 },
+        { 8, 2480, 640, 2 },
+        { 2478, 2480, 640, 639 },
+        // -0.499999 + 4 × 0.281855 = 0.63
+        { 3, 3407, 960, 0 },
+        { 4, 3407, 960, 1 },
+        // one printer pixel per page pixel
+        { 1, 640, 640, 1 },
+        { 320, 640, 640, 320 },
+        { 639, 640, 640, 639 },
+        // fewer printer pixels than page pixels: -0.499999 + 1 × 2.006270 = 1.51
+        { 1, 320, 640, 2 },
+        { 2, 320, 640, 4 },
+        { 319, 320, 640, 639 },
+        // a single printer pixel
+        { 0, 1, 640, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nearest_page_index(c.index, c.printer_extent, c.page_extent), c.expected)
+            << "pixel " << c.index << " of " << c.printer_extent << " over " << c.page_extent;
+}
+
+TEST(NearestPageIndex, GivesEveryPagePixelAnEqualShare)
+{
+    struct Case {
+        int printer_extent;
+        int page_extent;
+        int share;
+    };
+    for (const Case c : { Case { 640, 640, 1 }, Case { 1280, 640, 2 }, Case { 1920, 640, 3 }, Case { 2880, 960, 3 } }) {
+        std::map<int, int> shown;
+        for (int index = 0; index < c.printer_extent; ++index)
+            ++shown[nearest_page_index(index, c.printer_extent, c.page_extent)];
+        ASSERT_EQ(static_cast<int>(shown.size()), c.page_extent) << c.printer_extent;
+        for (const auto& [page_index, count] : shown)
+            EXPECT_EQ(count, c.share) << "page pixel " << page_index << " over " << c.printer_extent;
+    }
+}
+
+// A 640 × 960 page in which neighbouring pixels differ in both directions,
+// drawn through a palette whose 256 colours are all different.
+struct TestPage {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 960);
+    std::vector<std::uint32_t> palette = std::vector<std::uint32_t>(256);
+
+    TestPage()
+    {
+        for (std::uint32_t entry = 0; entry < 256; ++entry)
+            palette[entry] = 0xFF000000U | entry << 16 | ((entry * 7) & 0xFF) << 8 | (255 - entry);
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>(x * 3 + y * 5);
+    }
+    [[nodiscard]] PageImage image() const { return { 640, 960, pixels.data(), palette.data() }; }
+};
+
+// libcups reads its server and defaults once per thread, so the printer runs
+// on a thread of its own that sees the environment the test has just set.
+double seconds_to_print(const PageImage& page)
+{
+    CupsPrinter printer;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread([&] { printer.print_page(page); }).join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "print_page took " << seconds << " s\n";
+    return seconds;
+}
+
+struct DecodedSheet {
+    cups_page_header2_t header {};
+    std::vector<unsigned char> pixels;
+    int pages = 0;
+};
+
+std::optional<DecodedSheet> decode(const fs::path& document)
+{
+    const int fd = open(document.c_str(), O_RDONLY);
+    if (fd < 0)
+        return std::nullopt;
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    DecodedSheet sheet;
+    std::optional<DecodedSheet> result;
+    if (raster != nullptr && cupsRasterReadHeader2(raster, &sheet.header) != 0) {
+        sheet.pages = 1;
+        sheet.pixels.resize(static_cast<std::size_t>(sheet.header.cupsBytesPerLine) * sheet.header.cupsHeight);
+        if (cupsRasterReadPixels(raster, sheet.pixels.data(), static_cast<unsigned>(sheet.pixels.size()))
+            == sheet.pixels.size()) {
+            cups_page_header2_t next {};
+            while (cupsRasterReadHeader2(raster, &next) != 0)
+                ++sheet.pages;
+            result = sheet;
+        }
+    }
+    if (raster != nullptr)
+        cupsRasterClose(raster);
+    close(fd);
+    return result;
+}
+
+struct Area {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// The sheet must show `page` stretched over `area` by the nearest-pixel rule,
+// and white everywhere around it. Reports the first pixel that differs.
+void expect_sheet_shows(const DecodedSheet& sheet, const TestPage& page, const Area& area)
+{
+    const unsigned bytes_per_line = sheet.header.cupsBytesPerLine;
+    for (int y = 0; y < static_cast<int>(sheet.header.cupsHeight); ++y) {
+        for (int x = 0; x < static_cast<int>(sheet.header.cupsWidth); ++x) {
+            const unsigned char* rgb = &sheet.pixels[static_cast<std::size_t>(y) * bytes_per_line + x * 3U];
+            const std::uint32_t shown = static_cast<std::uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
+            std::uint32_t expected = 0xFFFFFF;
+            const bool inside
+                = x >= area.left && x < area.left + area.width && y >= area.top && y < area.top + area.height;
+            if (inside) {
+                const int page_x = nearest_page_index(x - area.left, area.width, 640);
+                const int page_y = nearest_page_index(y - area.top, area.height, 960);
+                expected = page.palette[page.pixels[static_cast<std::size_t>(page_y * 640 + page_x)]] & 0xFFFFFF;
+            }
+            if (shown != expected) {
+                ADD_FAILURE() << "sheet pixel " << x << ", " << y << (inside ? " (printable area)" : " (margin)")
+                              << " is " << std::hex << shown << ", expected " << expected;
+                return;
+            }
+        }
+    }
+}
+
+// The one job of a print: named "Document", PWG raster, a single page.
+std::optional<DecodedSheet> the_one_printed_sheet(const CupsServer& server)
+{
+    const std::vector<CapturedJob> captured = server.wait_for_captures(1, 10s);
+    EXPECT_EQ(server.wait_for_captures(2, 500ms).size(), 1U);
+    EXPECT_EQ(server.job_names(), std::vector<std::string> { "Document" });
+    if (captured.size() != 1)
+        return std::nullopt;
+    EXPECT_EQ(captured[0].title, "Document");
+    EXPECT_EQ(captured[0].content_type, "image/pwg-raster");
+    std::optional<DecodedSheet> sheet = decode(captured[0].document);
+    EXPECT_TRUE(sheet) << "not PWG raster: " << captured[0].document;
+    if (sheet) {
+        EXPECT_EQ(sheet->pages, 1);
+        EXPECT_EQ(sheet->header.cupsColorSpace, CUPS_CSPACE_SRGB);
+        EXPECT_EQ(sheet->header.cupsBitsPerPixel, 24U);
+    }
+    return sheet;
+}
+
+// A driver for a printer that takes PWG raster as it comes, whose default is
+// A5 at 200 dpi, with 18 pt (1/4 in) left and right and 36 pt (1/2 in) top
+// and bottom that it cannot reach.
+constexpr const char* a5_printer_ppd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "CAPTURE.PPD"
+*Manufacturer: "Test"
+*Product: "(Capture)"
+*ModelName: "Capture"
+*ShortNickName: "Capture"
+*NickName: "Capture"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*cupsVersion: 2.4
+*cupsFilter: "image/pwg-raster 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A5
+*PageSize A5/A5: "<</PageSize[420 595]>>setpagedevice"
+*PageSize Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A5
+*PageRegion A5/A5: "<</PageSize[420 595]>>setpagedevice"
+*PageRegion Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A5
+*ImageableArea A5/A5: "18 36 402 559"
+*ImageableArea Letter/Letter: "18 36 594 756"
+*DefaultPaperDimension: A5
+*PaperDimension A5/A5: "420 595"
+*PaperDimension Letter/Letter: "612 792"
+*OpenUI *Resolution/Resolution: PickOne
+*OrderDependency: 10 AnySetup *Resolution
+*DefaultResolution: 200dpi
+*Resolution 200dpi/200 DPI: "<</HWResolution[200 200]>>setpagedevice"
+*Resolution 400dpi/400 DPI: "<</HWResolution[400 400]>>setpagedevice"
+*CloseUI: *Resolution
+)ppd";
+
+class PrintingOnAPrivateServer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.running()) << server.failure(); }
+
+    TemporaryDirectory home;
+    CupsServer server;
+    TestPage page;
+};
+
+TEST_F(PrintingOnAPrivateServer, RawQueueGetsTheWholePageOnA4At300DpiInsideASixthOfAnInch)
+{
+    ASSERT_TRUE(server.add_queue("raw")) << server.failure();
+    ASSERT_TRUE(server.set_default("raw")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    RecordProperty("print_page_seconds", std::to_string(seconds_to_print(page.image())));
+
+    const std::optional<DecodedSheet> sheet = the_one_printed_sheet(server);
+    ASSERT_TRUE(sheet);
+    // A4, 210 × 297 mm, at 300 dpi: 2480.3 × 3507.9 pixels, whole pixels kept.
+    EXPECT_EQ(sheet->header.cupsWidth, 2480U);
+    EXPECT_EQ(sheet->header.cupsHeight, 3507U);
+    EXPECT_EQ(sheet->header.HWResolution[0], 300U);
+    EXPECT_EQ(sheet->header.HWResolution[1], 300U);
+    EXPECT_STREQ(sheet->header.cupsPageSizeName, "iso_a4_210x297mm");
+    // 1/6 in at 300 dpi is 50 pixels on each side.
+    expect_sheet_shows(*sheet, page, { 50, 50, 2380, 3407 });
+}
+
+TEST_F(PrintingOnAPrivateServer, QueueWithKnownMediaGetsItsOwnPrintableArea)
+{
+    ASSERT_TRUE(server.add_queue("a5", a5_printer_ppd)) << server.failure();
+    ASSERT_TRUE(server.set_default("a5")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    seconds_to_print(page.image());
+
+    const std::optional<DecodedSheet> sheet = the_one_printed_sheet(server);
+    ASSERT_TRUE(sheet);
+    // A5, 148 × 210 mm, at 200 dpi: 1165.4 × 1653.5 pixels, whole pixels kept.
+    EXPECT_EQ(sheet->header.cupsWidth, 1165U);
+    EXPECT_EQ(sheet->header.cupsHeight, 1653U);
+    EXPECT_EQ(sheet->header.HWResolution[0], 200U);
+    EXPECT_EQ(sheet->header.HWResolution[1], 200U);
+    EXPECT_STREQ(sheet->header.cupsPageSizeName, "iso_a5_148x210mm");
+    // 1/4 in is 50 pixels left and right, 1/2 in is 100 pixels top and bottom.
+    expect_sheet_shows(*sheet, page, { 50, 100, 1165 - 100, 1653 - 200 });
+}
+
+TEST_F(PrintingOnAPrivateServer, DestinationAndMediaChosenByTheUserAreHonoured)
+{
+    ASSERT_TRUE(server.add_queue("server-default")) << server.failure();
+    ASSERT_TRUE(server.add_queue("chosen")) << server.failure();
+    ASSERT_TRUE(server.set_default("server-default")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    setenv("LPDEST", "chosen", 1);
+    seconds_to_print(page.image());
+    unsetenv("LPDEST");
+    fs::create_directories(home.path() / ".cups");
+    std::ofstream(home.path() / ".cups/lpoptions") << "Default chosen media=iso_a5_148x210mm\n";
+    seconds_to_print(page.image());
+
+    const std::vector<CapturedJob> captured = server.wait_for_captures(2, 10s);
+    ASSERT_EQ(captured.size(), 2U);
+    EXPECT_EQ(captured[0].queue, "chosen");
+    EXPECT_EQ(captured[1].queue, "chosen");
+    const std::optional<DecodedSheet> a4 = decode(captured[0].document);
+    ASSERT_TRUE(a4);
+    EXPECT_EQ(a4->header.cupsWidth, 2480U);
+    // A5 at 300 dpi: 1748.0 × 2480.3 pixels, inside the 50-pixel border the
+    // queue's unknown margins get.
+    const std::optional<DecodedSheet> a5 = decode(captured[1].document);
+    ASSERT_TRUE(a5);
+    EXPECT_EQ(a5->header.cupsWidth, 1748U);
+    EXPECT_EQ(a5->header.cupsHeight, 2480U);
+    expect_sheet_shows(*a5, page, { 50, 50, 1748 - 100, 2480 - 100 });
+}
+
+TEST_F(PrintingOnAPrivateServer, RefusedJobIsDroppedQuickly)
+{
+    ASSERT_TRUE(server.add_queue("closed")) << server.failure();
+    ASSERT_TRUE(server.set_default("closed")) << server.failure();
+    ASSERT_TRUE(server.reject_jobs("closed")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    EXPECT_LT(seconds_to_print(page.image()), 1.0);
+    EXPECT_TRUE(server.wait_for_captures(1, 500ms).empty());
+    EXPECT_TRUE(server.job_names().empty());
+}
+
+TEST_F(PrintingOnAPrivateServer, ServerWithoutDefaultDestinationDropsThePageQuickly)
+{
+    ASSERT_TRUE(server.add_queue("not-default")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    EXPECT_LT(seconds_to_print(page.image()), 1.0);
+    EXPECT_TRUE(server.wait_for_captures(1, 500ms).empty());
+    EXPECT_TRUE(server.job_names().empty());
+}
+
+TEST_F(PrintingOnAPrivateServer, FrozenServerIsGivenUpWithinFiveSeconds)
+{
+    ASSERT_TRUE(server.add_queue("raw")) << server.failure();
+    ASSERT_TRUE(server.set_default("raw")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    server.pause();
+    const double seconds = seconds_to_print(page.image());
+    server.resume();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(server.wait_for_captures(1, 1s).empty());
+    EXPECT_TRUE(server.job_names().empty());
+}
+
+TEST_F(PrintingOnAPrivateServer, ServerGoneMidJobDropsThePage)
+{
+    ASSERT_TRUE(server.add_queue("raw")) << server.failure();
+    ASSERT_TRUE(server.set_default("raw")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    // The scheduler dies as soon as the document starts arriving in its
+    // spool (a file named by a request number, renamed to d… once complete),
+    // while the page is still being written to it.
+    std::atomic<bool> killed = false;
+    std::atomic<bool> killed_while_receiving = false;
+    std::thread killer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!killed && std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (const fs::directory_entry& entry : fs::directory_iterator(server.directory() / "spool", error))
+                if (entry.path().filename().string().size() == 8) {
+                    server.kill_now();
+                    killed_while_receiving = killed = true;
+                }
+            std::this_thread::yield();
+        }
+    });
+    const double seconds = seconds_to_print(page.image());
+    killed = true;
+    killer.join();
+    ASSERT_TRUE(killed_while_receiving);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(server.wait_for_captures(1, 200ms).empty());
+}
+
+// A Unix socket that takes connections but never serves them: either nobody
+// accepts them (the kernel queues them) or each is closed at once.
+class UnservedSocket {
+public:
+    enum class Behaviour { never_accept, close_at_once };
+
+    UnservedSocket(const fs::path& path, Behaviour behaviour)
+    {
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || listen(fd_, 16) != 0)
+            return;
+        listening_ = true;
+        if (behaviour == Behaviour::close_at_once)
+            closer_ = std::thread([fd = fd_] {
+                for (int client; (client = accept(fd, nullptr, nullptr)) >= 0;)
+                    close(client);
+            });
+    }
+    ~UnservedSocket()
+    {
+        if (fd_ >= 0)
+            shutdown(fd_, SHUT_RDWR); // ends a pending accept
+        if (closer_.joinable())
+            closer_.join();
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    UnservedSocket(const UnservedSocket&) = delete;
+    UnservedSocket& operator=(const UnservedSocket&) = delete;
+    [[nodiscard]] bool listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+    std::thread closer_;
+};
+
+TEST(CupsPrinterWithoutAServer, GivesUpInTime)
+{
+    struct Case {
+        const char* what;
+        std::optional<UnservedSocket::Behaviour> socket;
+        double limit_seconds;
+    };
+    const Case cases[] = {
+        { "nothing listening", std::nullopt, 1.0 },
+        { "connections closed at once", UnservedSocket::Behaviour::close_at_once, 1.0 },
+        { "connections never accepted", UnservedSocket::Behaviour::never_accept, 5.0 },
+    };
+    const TestPage page;
+    for (const Case& c : cases) {
+        const TemporaryDirectory directory;
+        const fs::path socket_path = directory.path() / "cupsd.sock";
+        std::optional<UnservedSocket> socket;
+        if (c.socket) {
+            socket.emplace(socket_path, *c.socket);
+            ASSERT_TRUE(socket->listening()) << c.what;
+        }
+        const CupsClientEnvironment client(socket_path.string(), directory.path());
+        EXPECT_LT(seconds_to_print(page.image()), c.limit_seconds) << c.what;
+    }
+}
+
+} // namespace

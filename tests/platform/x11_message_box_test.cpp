@@ -1,0 +1,390 @@
+// gtest comes before Xlib, whose macros (None, Bool) would break its templates.
+#include <gtest/gtest.h>
+
+#include "platform/x11_connection.h"
+#include "platform/x11_message_box.h"
+#include "xvfb.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct BoxShown {
+    std::string text;
+    std::string caption;
+    MessageBoxButtons buttons = MessageBoxButtons::ok;
+    MessageBoxModality modality = MessageBoxModality::modal;
+    bool owned = false;
+};
+
+// A private X server per test; boxes run on threads of their own so that the
+// test can answer them. Stopping the server in TearDown ends any box a
+// failed test left open, so no thread outlives its test.
+class X11MessageBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running()) << server.failure();
+        setenv("DISPLAY", server.display().c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        server.stop();
+        for (auto& box : pending) {
+            box.wait();
+        }
+    }
+
+    std::shared_future<MessageBoxResult> show(BoxShown box)
+    {
+        auto answer = std::async(std::launch::async, [this, box] {
+                          return boxes.show_message_box(
+                              MessageBoxRequest{box.text, box.caption, box.buttons, box.modality, box.owned});
+                      }).share();
+        pending.push_back(answer);
+        return answer;
+    }
+
+    static std::optional<MessageBoxResult> answer_of(const std::shared_future<MessageBoxResult>& answer)
+    {
+        if (answer.wait_for(5s) != std::future_status::ready) {
+            return std::nullopt;
+        }
+        return answer.get();
+    }
+
+    WindowId window_titled(const std::string& caption)
+    {
+        const auto window = find_window_by_title(server.display(), caption);
+        EXPECT_TRUE(window) << "no window titled \"" << caption << "\"";
+        return window.value_or(0);
+    }
+
+    XvfbServer server;
+    X11MessageBoxes boxes;
+    std::vector<std::shared_future<MessageBoxResult>> pending;
+};
+
+std::vector<Atom> atoms_of(Display* display, Window window, const char* property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(display, window, atom_of(display, property), 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        atoms.assign(values, values + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return atoms;
+}
+
+std::string text_property(Display* display, Window window, Atom property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        text.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return text;
+}
+
+struct Band {
+    int top;
+    int bottom; // inclusive
+};
+
+// Runs of rows holding any pixel that differs from the window's background.
+std::vector<Band> ink_bands(const RgbImage& image)
+{
+    const std::uint32_t background = image.pixels[static_cast<std::size_t>(image.width) + 1];
+    std::vector<Band> bands;
+    for (int y = 0; y < image.height; ++y) {
+        const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+        const bool ink = std::any_of(row, row + image.width, [&](std::uint32_t pixel) { return pixel != background; });
+        if (ink && (bands.empty() || bands.back().bottom != y - 1)) {
+            bands.push_back({y, y});
+        } else if (ink) {
+            bands.back().bottom = y;
+        }
+    }
+    return bands;
+}
+
+// Left and right edges of the buttons: runs of columns that are dark from
+// the top to the bottom of the button band.
+std::vector<std::pair<int, int>> button_spans(const RgbImage& image, Band band)
+{
+    std::vector<int> edges;
+    for (int x = 0; x < image.width; ++x) {
+        bool dark = true;
+        for (int y = band.top; y <= band.bottom && dark; ++y) {
+            dark = (image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xFFFFFFU) < 0x404040U;
+        }
+        if (dark && (edges.empty() || edges.back() != x - 1)) {
+            edges.push_back(x);
+        } else if (dark) {
+            edges.back() = x;
+        }
+    }
+    std::vector<std::pair<int, int>> spans;
+    for (std::size_t i = 0; i + 1 < edges.size(); i += 2) {
+        spans.emplace_back(edges[i], edges[i + 1]);
+    }
+    return spans;
+}
+
+TEST_F(X11MessageBox, KeysAnswerTheBox)
+{
+    struct Case {
+        MessageBoxButtons buttons;
+        std::vector<std::string> keys;
+        MessageBoxResult expected;
+    };
+    const Case cases[] = {
+        {MessageBoxButtons::yes_no, {"Return"}, MessageBoxResult::yes},
+        {MessageBoxButtons::yes_no, {"space"}, MessageBoxResult::yes},
+        {MessageBoxButtons::yes_no, {"n"}, MessageBoxResult::no},
+        {MessageBoxButtons::yes_no, {"N"}, MessageBoxResult::no},
+        {MessageBoxButtons::yes_no, {"Escape"}, MessageBoxResult::no},
+        {MessageBoxButtons::yes_no, {"s"}, MessageBoxResult::yes},
+        {MessageBoxButtons::yes_no, {"S"}, MessageBoxResult::yes},
+        {MessageBoxButtons::yes_no, {"y"}, MessageBoxResult::yes},
+        {MessageBoxButtons::yes_no, {"Tab", "Return"}, MessageBoxResult::no},
+        {MessageBoxButtons::yes_no, {"Right", "space"}, MessageBoxResult::no},
+        {MessageBoxButtons::yes_no, {"Tab", "shift+Tab", "Return"}, MessageBoxResult::yes},
+        {MessageBoxButtons::yes_no, {"Right", "Right", "Return"}, MessageBoxResult::yes},
+        {MessageBoxButtons::ok, {"Return"}, MessageBoxResult::ok},
+        {MessageBoxButtons::ok, {"Escape"}, MessageBoxResult::ok},
+        {MessageBoxButtons::ok, {"n", "Tab", "space"}, MessageBoxResult::ok},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string caption = "Unhandled Error #" + std::to_string(++number) + " calibro";
+        SCOPED_TRACE(caption);
+        auto answer = show({"Illegal function call\nContinue?", caption, c.buttons, MessageBoxModality::system_modal});
+        const WindowId window = window_titled(caption);
+        ASSERT_NE(window, 0U);
+        ASSERT_TRUE(press_keys(server.display(), window, c.keys));
+        EXPECT_EQ(answer_of(answer), c.expected);
+        EXPECT_TRUE(wait_until_no_window_titled(server.display(), caption));
+    }
+}
+
+TEST_F(X11MessageBox, ClosingTheWindowAnswersNoOrOk)
+{
+    const std::pair<MessageBoxButtons, MessageBoxResult> cases[] = {
+        {MessageBoxButtons::yes_no, MessageBoxResult::no},
+        {MessageBoxButtons::ok, MessageBoxResult::ok},
+    };
+    for (const auto& [buttons, expected] : cases) {
+        auto answer = show({"Out of memory", "Alert", buttons});
+        const WindowId window = window_titled("Alert");
+        ASSERT_TRUE(request_window_close(server.display(), window));
+        EXPECT_EQ(answer_of(answer), expected);
+        EXPECT_TRUE(wait_until_no_window_titled(server.display(), "Alert"));
+    }
+}
+
+TEST_F(X11MessageBox, ClickingAButtonAnswersIt)
+{
+    auto answer = show({"Illegal function call\nContinue?", "Unhandled Error #5 calibro", MessageBoxButtons::yes_no});
+    const WindowId window = window_titled("Unhandled Error #5 calibro");
+    std::optional<RgbImage> image;
+    std::vector<std::pair<int, int>> buttons;
+    ASSERT_TRUE(wait_until([&] {
+        image = capture_window(server.display(), window);
+        const auto bands = image ? ink_bands(*image) : std::vector<Band>{};
+        buttons = bands.empty() ? buttons : button_spans(*image, bands.back());
+        return buttons.size() == 2;
+    })) << "the Yes and No buttons were not found in the window; it is in "
+        << (image && write_png(test_output_directory() + "/message-box-buttons.png", *image)
+                ? test_output_directory() + "/message-box-buttons.png"
+                : std::string("no capture"));
+    const auto bands = ink_bands(*image);
+    const int middle_of_no = (buttons[1].first + buttons[1].second) / 2;
+    ASSERT_TRUE(click_at(server.display(), window, middle_of_no, (bands.back().top + bands.back().bottom) / 2));
+    EXPECT_EQ(answer_of(answer), MessageBoxResult::no);
+}
+
+TEST_F(X11MessageBox, CaptionIsTheTitleInUtf8AndLatin1)
+{
+    // Byte 0x8A is "è" in code page 437.
+    const std::string caption = "Perch\x8A non va";
+    auto answer = show({"text", caption});
+    const WindowId window = window_titled("Perch\xC3\xA8 non va");
+    ASSERT_NE(window, 0U);
+    PrivateDisplay connection(server.display().c_str());
+    EXPECT_EQ(text_property(connection.get(), window, XA_WM_NAME), "Perch\xE8 non va");
+    EXPECT_EQ(atoms_of(connection.get(), window, "_NET_WM_WINDOW_TYPE"),
+              std::vector<Atom>{atom_of(connection.get(), "_NET_WM_WINDOW_TYPE_DIALOG")});
+    ASSERT_TRUE(press_keys(server.display(), window, {"Return"}));
+    EXPECT_EQ(answer_of(answer), MessageBoxResult::ok);
+}
+
+TEST_F(X11MessageBox, OwnerModalityAndPlacement)
+{
+    PrivateDisplay program(server.display().c_str());
+    ASSERT_TRUE(program);
+    // The program's window, as the window code would register it.
+    const Window owner = XCreateSimpleWindow(program.get(), DefaultRootWindow(program.get()), 100, 80, 400, 300, 0, 0, 0);
+    XMapWindow(program.get(), owner);
+    XSync(program.get(), False);
+    const Atom modal = atom_of(program.get(), "_NET_WM_STATE_MODAL");
+    const Atom above = atom_of(program.get(), "_NET_WM_STATE_ABOVE");
+
+    struct Case {
+        const char* caption;
+        bool owned;
+        WindowId owner_set;
+        MessageBoxModality modality;
+        Window transient_for; // 0: none
+        std::vector<Atom> states;
+        int centre_x;
+        int centre_y;
+    };
+    const Case cases[] = {
+        {"Critical Error #3", true, owner, MessageBoxModality::system_modal, owner, {modal, above}, 300, 230},
+        {"Critical Error #300 calibro", true, owner, MessageBoxModality::modal, owner, {modal}, 300, 230},
+        {"Alert", false, owner, MessageBoxModality::modal, 0, {}, 640, 512},
+        {"Critical Error", true, 0, MessageBoxModality::system_modal, 0, {above}, 640, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        boxes.set_owner_window(c.owner_set);
+        auto answer = show({"Division by zero", c.caption, MessageBoxButtons::ok, c.modality, c.owned});
+        const WindowId window = window_titled(c.caption);
+        ASSERT_NE(window, 0U);
+        Window transient_for = 0;
+        XGetTransientForHint(program.get(), window, &transient_for);
+        EXPECT_EQ(transient_for, c.transient_for);
+        EXPECT_EQ(atoms_of(program.get(), window, "_NET_WM_STATE"), c.states);
+        const auto geometry = window_geometry(server.display(), window);
+        ASSERT_TRUE(geometry);
+        EXPECT_NEAR(geometry->x + geometry->width / 2, c.centre_x, 1);
+        EXPECT_NEAR(geometry->y + geometry->height / 2, c.centre_y, 1);
+        ASSERT_TRUE(press_keys(server.display(), window, {"Return"}));
+        EXPECT_EQ(answer_of(answer), MessageBoxResult::ok);
+    }
+}
+
+TEST_F(X11MessageBox, AnOwnerWindowThatIsGoneDoesNotStopTheBox)
+{
+    boxes.set_owner_window(0x3A00001); // never created on this server
+    auto answer = show({"Division by zero", "Critical Error", MessageBoxButtons::ok, MessageBoxModality::system_modal, true});
+    const WindowId window = window_titled("Critical Error");
+    const auto geometry = window_geometry(server.display(), window);
+    ASSERT_TRUE(geometry);
+    EXPECT_NEAR(geometry->x + geometry->width / 2, 640, 1);
+    ASSERT_TRUE(press_keys(server.display(), window, {"Return"}));
+    EXPECT_EQ(answer_of(answer), MessageBoxResult::ok);
+}
+
+TEST_F(X11MessageBox, BoxesFromTwoThreadsAtOnce)
+{
+    auto alert = show({"Cannot create the frame texture", "Alert"});
+    auto report = show({"Illegal function call\nContinue?", "Unhandled Error #5 calibro", MessageBoxButtons::yes_no,
+                        MessageBoxModality::system_modal, true});
+    const WindowId alert_window = window_titled("Alert");
+    const WindowId report_window = window_titled("Unhandled Error #5 calibro");
+    ASSERT_NE(alert_window, 0U);
+    ASSERT_NE(report_window, 0U);
+    ASSERT_TRUE(press_keys(server.display(), report_window, {"n"}));
+    EXPECT_EQ(answer_of(report), MessageBoxResult::no);
+    EXPECT_EQ(alert.wait_for(0s), std::future_status::timeout) << "the other box must still wait";
+    ASSERT_TRUE(press_keys(server.display(), alert_window, {"Return"}));
+    EXPECT_EQ(answer_of(alert), MessageBoxResult::ok);
+}
+
+TEST_F(X11MessageBox, TextIsSplitIntoLinesAtByte10)
+{
+    struct Case {
+        std::string text;
+        std::size_t inked_lines; // an empty line leaves a gap, not a band
+    };
+    const Case cases[] = {
+        {"Illegal function call", 1},
+        {"Illegal function call\nContinue?", 2},
+        {"Illegal\nfunction call\r\nContinue?", 3},
+        {"Illegal\n\nContinue?", 2},
+    };
+    std::vector<int> heights;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto answer = show({c.text, "Alert"});
+        const WindowId window = window_titled("Alert");
+        ASSERT_NE(window, 0U);
+        std::vector<Band> bands;
+        EXPECT_TRUE(wait_until([&] {
+            const auto image = capture_window(server.display(), window);
+            bands = image ? ink_bands(*image) : std::vector<Band>{};
+            return bands.size() == c.inked_lines + 1; // and the button row
+        })) << "ink bands: " << bands.size();
+        heights.push_back(window_geometry(server.display(), window).value_or(WindowGeometry{}).height);
+        ASSERT_TRUE(press_keys(server.display(), window, {"Return"}));
+        EXPECT_EQ(answer_of(answer), MessageBoxResult::ok);
+        ASSERT_TRUE(wait_until_no_window_titled(server.display(), "Alert"));
+    }
+    const int line_height = heights[1] - heights[0];
+    EXPECT_GT(line_height, 8);
+    EXPECT_EQ(heights[2] - heights[1], line_height);
+    EXPECT_EQ(heights[3], heights[2]);
+}
+
+TEST_F(X11MessageBox, ServerGoingAwayEndsTheBoxUnanswered)
+{
+    auto answer = show({"Division by zero", "Critical Error"});
+    ASSERT_NE(window_titled("Critical Error"), 0U);
+    server.stop();
+    EXPECT_EQ(answer_of(answer), MessageBoxResult::not_shown);
+}
+
+TEST(X11MessageBoxWithoutDisplay, ReturnsNotShownAtOnce)
+{
+    std::string vanished_display;
+    {
+        XvfbServer stopped;
+        ASSERT_TRUE(stopped.running()) << stopped.failure();
+        vanished_display = stopped.display();
+    }
+    for (const char* display : {vanished_display.c_str(), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(display != nullptr ? display : "DISPLAY unset");
+        if (display != nullptr) {
+            setenv("DISPLAY", display, 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+        X11MessageBoxes boxes;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(boxes.show_message_box({"Division by zero", "Critical Error"}), MessageBoxResult::not_shown);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    }
+}
+
+} // namespace
