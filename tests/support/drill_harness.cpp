@@ -57,6 +57,11 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
         if (buffer_empty && after - before >= 2 && runtime->events.pending_event == 0) {
             return true;
         }
+        // Keys are waiting while the drill rests: it waits for time (the title's half
+        // second), so move the clock on until it reads them.
+        if (!buffer_empty && after - before >= 2) {
+            platform.clock.advance(100);
+        }
     }
     return false;
 }
