@@ -13,25 +13,54 @@ namespace {
 constexpr std::uint16_t page_width = 640;
 constexpr std::uint16_t page_height = 960;
 constexpr std::uint32_t paper_white = 15;
+constexpr std::int32_t page_lines = 60;
+constexpr int zone_width = 14;
+// Zones start at columns 15, 29, 43 and 57; from the last one the padding runs to the end of the line.
+constexpr int last_zone_limit = 68;
 
-void create_printer_page(Runtime& runtime)
+// Black 8 × 16 text on a white 640 × 960 page of 60 lines. Returns false
+// when the page could not be made (an error has then been raised).
+bool create_printer_page(Runtime& runtime)
 {
     PrinterState& printer = runtime.printer;
-    printer.printer_page_handle = create_offscreen_image(runtime, page_width, page_height);
-    set_destination(runtime, printer.printer_page_handle);
+    const std::int32_t handle = create_offscreen_image(runtime, page_width, page_height);
+    if (handle == 0) {
+        return false;
+    }
+    set_destination(runtime, handle);
     clear_screen(runtime, 0, paper_white, clear_fill_given);
     set_color(runtime, 0, paper_white, 0, foreground_given | background_given);
-    set_text_view(runtime, 1, 60, 1);
-    printer.printer_page = destination_image(runtime.screen);
+    set_text_view(runtime, 1, page_lines, 1);
+    printer.printer_page_handle = handle;
+    printer.printer_page = runtime.screen.images[static_cast<std::size_t>(-handle)].get();
+    return true;
+}
+
+// Lays the text out and gives the page's cursor column afterwards (0 without a page).
+int print_on_page(Runtime& runtime, const ByteString& text, bool newline)
+{
+    PrinterState& printer = runtime.printer;
+    std::lock_guard page_lock(printer.page_mutex);
+    const std::int32_t drill_destination = get_destination(runtime);
+    printer.printing_now = true;
+    if (printer.printer_page == nullptr) {
+        if (!create_printer_page(runtime)) {
+            printer.printing_now = false;
+            return 0;
+        }
+    } else {
+        set_destination(runtime, printer.printer_page_handle);
+    }
+    printer.page_dirty = 1;
+    printer.last_print_time = timer_seconds(runtime, 0.001, true);
+    print_text(runtime, text, newline);
+    const int column = printer.printer_page->cursor_column;
+    set_destination(runtime, drill_destination);
+    printer.printing_now = false;
+    return column;
 }
 
 } // namespace
-
-void print_page(Runtime& runtime, const ScreenImage& image)
-{
-    runtime.platform.printer->print_page(
-        PageImage{image.width, image.height, image.pixels.data(), image.palette->data()});
-}
 
 void clear_printer_page(ScreenImage& page)
 {
@@ -43,32 +72,17 @@ void clear_printer_page(ScreenImage& page)
 
 void printer_print(Runtime& runtime, const ByteString& text, bool newline)
 {
-    PrinterState& printer = runtime.printer;
-    std::lock_guard page_lock(printer.page_mutex);
-    printer.printing_now = true;
-    const std::int32_t drill_destination = get_destination(runtime);
-    if (printer.printer_page == nullptr) {
-        create_printer_page(runtime);
-    } else {
-        set_destination(runtime, printer.printer_page_handle);
-    }
-    printer.page_dirty = 1;
-    printer.last_print_time = timer_seconds(runtime, 0.001, true);
-    print_text(runtime, text, newline);
-    set_destination(runtime, drill_destination);
-    printer.printing_now = false;
+    (void)print_on_page(runtime, text, newline);
 }
 
 void printer_zone_tab(Runtime& runtime)
 {
     for (;;) {
-        printer_print(runtime, " ", false);
-        const ScreenImage* page = runtime.printer.printer_page;
-        if (page == nullptr || runtime.errors.pending_error != 0) {
+        const int column = print_on_page(runtime, " ", false);
+        if (column == 0 || error_pending(runtime.errors)) {
             return;
         }
-        const int column = page->cursor_column;
-        if (column == 1 || ((column - 1) % 14 == 0 && column < 68)) {
+        if (column == 1 || ((column - 1) % zone_width == 0 && column < last_zone_limit)) {
             return;
         }
     }
@@ -81,7 +95,8 @@ void check_printer_page(Runtime& runtime)
     if (!page_lock.owns_lock()) {
         return;
     }
-    if (printer.page_dirty == 0 || printer.printer_page == nullptr) {
+    // With an error pending on the drill thread the timer reads 0; the next cycle looks again.
+    if (printer.page_dirty == 0 || printer.printer_page == nullptr || error_pending(runtime.errors)) {
         return;
     }
     if (std::fabs(timer_seconds(runtime, 0.001, true) - printer.last_print_time) >= 10.0) {

@@ -3,6 +3,7 @@
 // goes to the printer as one picture. Printing never reports an error.
 
 #include "screen/byte_string.h"
+#include "screen/print_page.h"
 
 struct Runtime;
 struct ScreenImage;
@@ -15,8 +16,6 @@ void printer_zone_tab(Runtime& runtime);
 void check_printer_page(Runtime& runtime);
 // Main-loop thread, at shutdown: prints a page that still holds text.
 void print_pending_page(Runtime& runtime);
-// Sends one image to the printer.
-void print_page(Runtime& runtime, const ScreenImage& image);
 // Fills the page with white and puts its cursor on row 1, column 1, without
 // changing where the drill's text and drawing go.
 void clear_printer_page(ScreenImage& page);

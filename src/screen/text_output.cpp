@@ -6,17 +6,24 @@
 // next row is one line step (advance_line) whose only way past the bottom of
 // the text view is the scroll step (scroll_text_view). Rules of other kinds of
 // page hook into those three places.
+//
+// While printer_print writes (printing_now), the printer's rules are in
+// force: the print head counts its own columns and ends the line after the
+// printer's width, and a page that fills up goes to the printer and starts
+// again blank instead of scrolling.
 
 #include "screen/text_output.h"
 
 #include "runtime.h"
 #include "screen/glyphs.h"
+#include "screen/print_page.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_pages.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -38,6 +45,24 @@ constexpr int zone_width = 14;
 // Zones start at columns 15, 29, 43 and 57; past the last one the zone tab pads to the end of the row.
 constexpr int last_zone_limit = 68;
 constexpr int tab_width = 8;
+
+constexpr std::int64_t paper_white = 15;
+
+bool printer_rules(const Runtime& runtime)
+{
+    return runtime.printer.printing_now;
+}
+
+// The printer page is never shown and the page mutex keeps the main-loop
+// thread off it, so its pixels need no screen lock; and a printer that is slow
+// to take a page must not hold up the frames of the screen.
+std::unique_lock<std::recursive_mutex> lock_pixels(Runtime& runtime)
+{
+    if (printer_rules(runtime)) {
+        return {};
+    }
+    return std::unique_lock(runtime.screen.pixel_lock);
+}
 
 // Text is drawn on pixel pages only; the start-up text screen never receives any.
 ScreenImage* text_page(Runtime& runtime)
@@ -95,15 +120,75 @@ void scroll_text_view(ScreenImage& page)
         static_cast<std::uint8_t>(page.background));
 }
 
-void advance_line(Runtime&, ScreenImage& page)
+// The printer page's form feed and its full page: the page is printed and starts again white at row 1.
+void print_and_clear_paper(Runtime& runtime, const ScreenImage& page)
+{
+    print_page(runtime, page);
+    runtime.printer.page_dirty = 0;
+    clear_screen(runtime, 0, paper_white, clear_fill_given);
+}
+
+void advance_line(Runtime& runtime, ScreenImage& page)
 {
     page.cursor_row = static_cast<std::int16_t>(page.cursor_row + 1);
     page.cursor_column = 1;
     if (page.cursor_row <= page.bottom_row) {
         return;
     }
+    if (printer_rules(runtime)) {
+        print_and_clear_paper(runtime, page);
+        return;
+    }
     scroll_text_view(page);
     page.cursor_row = page.bottom_row;
+}
+
+// A character on paper: the print head's column, not the page's cursor,
+// decides where the line ends, so the last column always ends its line and
+// the cursor is never held.
+bool print_character_on_paper(Runtime& runtime, ScreenImage& page, std::uint8_t code)
+{
+    PrinterState& printer = runtime.printer;
+    draw_glyph_at(page, code);
+    ++printer.printer_column;
+    if (printer.printer_column > printer.printer_width) {
+        advance_line(runtime, page);
+        printer.printer_column = 1;
+        return true;
+    }
+    page.cursor_column = static_cast<std::int16_t>(page.cursor_column + 1);
+    // Reached only when cursor moves have set the head and the cursor apart.
+    if (page.cursor_column > text_columns(page)) {
+        advance_line(runtime, page);
+        return true;
+    }
+    return false;
+}
+
+// The print head follows the cursor to column 1 on these bytes, and one step on 28 and 29.
+void move_print_head(Runtime& runtime, std::uint8_t code)
+{
+    PrinterState& printer = runtime.printer;
+    switch (code) {
+    case line_feed:
+    case carriage_return:
+    case home:
+    case form_feed:
+        printer.printer_column = 1;
+        break;
+    case cursor_right:
+        if (printer.printer_column < printer.printer_width) {
+            ++printer.printer_column;
+        }
+        break;
+    case cursor_left:
+        if (printer.printer_column > 1) {
+            --printer.printer_column;
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 // Draws a character cell and steps the cursor. Past the last column the line
@@ -111,6 +196,9 @@ void advance_line(Runtime&, ScreenImage& page)
 // end of a print the cursor is held on the last column instead.
 bool print_character(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool break_after_last_column)
 {
+    if (printer_rules(runtime)) {
+        return print_character_on_paper(runtime, page, code);
+    }
     draw_glyph_at(page, code);
     page.cursor_column = static_cast<std::int16_t>(page.cursor_column + 1);
     const int columns = text_columns(page);
@@ -133,7 +221,10 @@ bool print_byte(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool bre
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         return false;
     }
-    const std::lock_guard lock(runtime.screen.pixel_lock);
+    const auto lock = lock_pixels(runtime);
+    if (printer_rules(runtime)) {
+        move_print_head(runtime, code);
+    }
     const int columns = text_columns(page);
     switch (code) {
     case cursor_right:
@@ -165,7 +256,11 @@ bool print_byte(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool bre
         }
         return false;
     case form_feed:
-        clear_screen(runtime);
+        if (printer_rules(runtime)) {
+            print_and_clear_paper(runtime, page);
+        } else {
+            clear_screen(runtime);
+        }
         return false;
     case home:
         page.cursor_column = 1;
@@ -192,14 +287,21 @@ bool print_byte(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool bre
 
 void print_bytes(Runtime& runtime, ScreenImage& page, const ByteString& text, bool newline)
 {
+    const bool on_paper = printer_rules(runtime);
     bool wrapped = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (on_paper) {
+            runtime.printer.page_dirty = 1;
+        }
         const bool more_follows = newline || i + 1 < text.size();
         wrapped = print_byte(runtime, page, static_cast<std::uint8_t>(text[i]), more_follows);
     }
     if (newline && !wrapped) {
-        const std::lock_guard lock(runtime.screen.pixel_lock);
+        const auto lock = lock_pixels(runtime);
         advance_line(runtime, page);
+    }
+    if (newline && on_paper) {
+        runtime.printer.printer_column = 1;
     }
 }
 
