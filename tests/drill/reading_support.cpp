@@ -1,0 +1,152 @@
+#include "reading_support.h"
+
+#include "input/clock_random.h"
+#include "screen/glyphs.h"
+#include "screen/screen_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+bool cell_matches(const ScreenImage& page, int x0, int y0, int cell_height, int first_glyph_row, int code,
+                  std::uint8_t background)
+{
+    for (int r = 0; r < cell_height; ++r) {
+        for (int n = 0; n < 8; ++n) {
+            const bool ink = page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0 + n)]
+                             != background;
+            const bool on = glyphs_8x16[static_cast<std::size_t>(code) * 128
+                                        + static_cast<std::size_t>(first_glyph_row + r) * 8 + static_cast<std::size_t>(n)]
+                            != 0;
+            if (ink != on) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string row_text(const ScreenImage& page, int row, std::uint8_t background, int first_column, int count)
+{
+    const int cell_height = page.font == 16 ? 16 : 14;
+    const int first_glyph_row = page.font == 16 ? 0 : 1;
+    std::string text;
+    for (int column = first_column; column < first_column + count; ++column) {
+        const int x0 = (column - 1) * 8;
+        const int y0 = (row - 1) * cell_height;
+        char found = '?';
+        if (cell_matches(page, x0, y0, cell_height, first_glyph_row, ' ', background)) {
+            found = ' ';
+        } else {
+            for (int code = 1; code < 256; ++code) {
+                if (cell_matches(page, x0, y0, cell_height, first_glyph_row, code, background)) {
+                    found = static_cast<char>(code);
+                    break;
+                }
+            }
+        }
+        text += found;
+    }
+    return text;
+}
+
+int ink_of_cell(const ScreenImage& page, int row, int column, std::uint8_t background)
+{
+    const int cell_height = page.font == 16 ? 16 : 14;
+    for (int y = (row - 1) * cell_height; y < row * cell_height; ++y) {
+        for (int x = (column - 1) * 8; x < column * 8; ++x) {
+            const std::uint8_t pixel = page.pixels[static_cast<std::size_t>(y) * page.width + static_cast<std::size_t>(x)];
+            if (pixel != background) {
+                return pixel;
+            }
+        }
+    }
+    return -1;
+}
+
+std::string trimmed(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+RgbImage crop_rows(const RgbImage& image, int first_row, int last_row, int cell_height)
+{
+    RgbImage crop;
+    crop.width = image.width;
+    crop.height = (last_row - first_row + 1) * cell_height;
+    const auto begin = image.pixels.begin() + static_cast<std::ptrdiff_t>((first_row - 1) * cell_height * image.width);
+    crop.pixels.assign(begin, begin + static_cast<std::ptrdiff_t>(crop.height * image.width));
+    return crop;
+}
+
+void ReadingDrill::press(std::uint32_t code)
+{
+    harness.press(code);
+    (void)harness.settle();
+}
+
+void ReadingDrill::start(std::string_view name, int plus_presses)
+{
+    harness.start();
+    harness.finish_animation();
+    press(' ');
+    harness.type(name);
+    press(13);
+    press('S');
+    for (int i = 0; i < plus_presses; ++i) {
+        press('+');
+    }
+    press('S');
+}
+
+void ReadingDrill::open_at(const Measure& measure)
+{
+    Runtime& live = *harness.runtime;
+    // A twin runtime on the same clock base draws as the drill will from a given moment.
+    TestPlatform twin_platform;
+    const auto twin = make_test_runtime(twin_platform);
+    set_clock_base(*twin);
+    ASSERT_EQ(twin->clock.start_ms, live.clock.start_ms);
+    ASSERT_EQ(twin->clock.start_clock, live.clock.start_clock);
+    const int wanted_units = measure.tens * 10 + measure.units;
+    // Far enough on that the closed caliper's five seconds are over.
+    std::uint32_t moment = harness.platform.clock.milliseconds.load() + 6000;
+    for (;; moment += 50) {
+        ASSERT_LT(moment, 80'000'000U) << "no moment draws the measure";
+        twin_platform.clock.milliseconds = moment;
+        twin->clock.random_seed = live.clock.random_seed;
+        seed_random(*twin, timer_seconds(*twin));
+        const float product = 112.0F * (next_random(*twin) * 80.0F);
+        const double units = std::floor(product / 114.0F);
+        const double twentieths = std::floor(20.0F * next_random(*twin));
+        if (units == wanted_units && twentieths == measure.twentieths) {
+            break;
+        }
+    }
+    harness.platform.clock.milliseconds = moment;
+    wake_drill(live.wakeup);
+    (void)harness.settle();
+    press(' ');
+}
+
+void ReadingDrill::answer(std::string_view typed)
+{
+    harness.type(typed);
+    if (typed.size() < 5) {
+        press(13);
+    }
+    press('S');
+}
+
+void ReadingDrill::next() { press(' '); }
+
+std::string ReadingDrill::row(int row)
+{
+    std::lock_guard lock(harness.runtime->screen.pixel_lock);
+    return row_text(*visible_image(*harness.runtime), row, 0);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Helpers of the reading, statistics, report and exit tests: the text of a
+// page read back from its glyphs, and a drill run whose random measures the
+// test chooses by moving the clock to a moment whose seed draws them.
+
+#include "drill_harness.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A reading's opening: tens × 10 + units + twentieths / 20 millimetres.
+struct Measure {
+    int tens = 0;
+    int units = 0;
+    int twentieths = 0;
+};
+
+// The characters of text row `row` from `first_column` on, recognised by
+// their glyphs (8 × 14 cells use glyph rows 1..14, 8 × 16 cells all 16).
+// Ink is every pixel that is not `background`; a blank cell reads as a space,
+// a cell that matches no glyph as '?'.
+[[nodiscard]] std::string row_text(const ScreenImage& page, int row, std::uint8_t background, int first_column = 1,
+                                   int count = 80);
+// The first ink colour of a cell, or -1 for a blank cell.
+[[nodiscard]] int ink_of_cell(const ScreenImage& page, int row, int column, std::uint8_t background);
+// The same row with trailing spaces removed.
+[[nodiscard]] std::string trimmed(std::string text);
+// Rows first_row..last_row of an image (1-based text rows of `cell_height` pixels).
+[[nodiscard]] RgbImage crop_rows(const RgbImage& image, int first_row, int last_row, int cell_height = 14);
+
+class ReadingDrill {
+public:
+    // Starts the drill and goes through title, name and count screens:
+    // `plus_presses` presses of "+" choose 10 × (1 + plus_presses) readings.
+    void start(std::string_view name, int plus_presses = 0);
+    // With the closed caliper of a reading on view: moves the clock to a
+    // moment whose seed draws `measure`, lets the opened caliper pass, and
+    // returns when the drill waits for the answer.
+    void open_at(const Measure& measure);
+    // Types the answer (Enter when it is shorter than five bytes) and "S".
+    void answer(std::string_view typed);
+    // The key after the verdict.
+    void next();
+    void press(std::uint32_t code);
+    // Text of a row of the visible page (background colour 0).
+    [[nodiscard]] std::string row(int row);
+    [[nodiscard]] DrillState& state() { return harness.runtime->drill; }
+
+    DrillHarness harness;
+};
