@@ -4,6 +4,7 @@
 // test chooses by moving the clock to a moment whose seed draws them.
 
 #include "drill_harness.h"
+#include "screen/screen_mode.h"
 
 #include <cstdint>
 #include <string>
