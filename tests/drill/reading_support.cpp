@@ -94,6 +94,8 @@ void ReadingDrill::start(std::string_view name, int plus_presses)
 {
     harness.start();
     harness.finish_animation();
+    // One key ends the opening animation, one passes the title.
+    press(' ');
     press(' ');
     harness.type(name);
     press(13);

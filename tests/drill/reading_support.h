@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A reading's opening: tens × 10 + units + twentieths / 20 millimetres.
 struct Measure {
@@ -47,6 +48,7 @@ public:
     // Text of a row of the visible page (background colour 0).
     [[nodiscard]] std::string row(int row);
     [[nodiscard]] DrillState& state() { return harness.runtime->drill; }
+    [[nodiscard]] std::vector<RecordedPage> platform_pages() const { return harness.platform.printer.pages(); }
 
     DrillHarness harness;
 };
