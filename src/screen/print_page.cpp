@@ -8,5 +8,5 @@ void print_page(Runtime& runtime, const ScreenImage& image)
         return;
     }
     runtime.platform.printer->print_page(
-        PageImage{image.width, image.height, image.pixels.data(), image.palette->data()});
+        PageImage { image.width, image.height, image.pixels.data(), image.palette->data() });
 }

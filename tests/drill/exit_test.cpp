@@ -20,8 +20,7 @@ const std::string exit_text = "                       VOUI VERAMENTE USCIRE ? ([
 const KeyCode f1 = key_code_of_special_key(1);
 
 // Waits up to `limit` for a condition that another thread makes true.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 3000ms)
+template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds limit = 3000ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -42,7 +41,7 @@ TEST(ExitQuestion, NoResumesTheAnswerAndAnF1DuringTheQuestionAsksAgain)
 {
     ReadingDrill drill;
     drill.start("PIA");
-    drill.open_at({1, 2, 6});
+    drill.open_at({ 1, 2, 6 });
     drill.harness.type("1");
     Runtime& runtime = *drill.harness.runtime;
     DrillState& d = drill.state();
@@ -110,7 +109,7 @@ TEST(ExitQuestion, YesEndsAfterAFreshKeyBelowPressAnyKey)
 {
     ReadingDrill drill;
     drill.start("PIA");
-    drill.open_at({3, 3, 3});
+    drill.open_at({ 3, 3, 3 });
     Runtime& runtime = *drill.harness.runtime;
     drill.press(f1);
     ASSERT_EQ(trimmed(drill.row(4)), exit_text);
@@ -147,7 +146,7 @@ struct HandlerCase {
 
 TEST(DrillErrorHandler, PrinterErrorsWaitForAKeyOthersResumeAtOnce)
 {
-    const HandlerCase cases[] = {{24, true}, {27, true}, {5, false}, {9, false}};
+    const HandlerCase cases[] = { { 24, true }, { 27, true }, { 5, false }, { 9, false } };
     for (const HandlerCase& c : cases) {
         SCOPED_TRACE("error " + std::to_string(c.number));
         TestPlatform platform;
@@ -156,8 +155,8 @@ TEST(DrillErrorHandler, PrinterErrorsWaitForAKeyOthersResumeAtOnce)
         set_screen_mode(*runtime, 9, 0, 0, 0, 0, mode_given);
         runtime->error_trap.error_handler = 1;
 
-        std::atomic<int> runs{0};
-        std::atomic<bool> finished{false};
+        std::atomic<int> runs { 0 };
+        std::atomic<bool> finished { false };
         std::thread drill_thread([&] {
             step(*runtime, 1024, [&] {
                 if (++runs == 1) {

@@ -132,8 +132,8 @@ TEST_F(PrinterPage, ZoneTabPadsToTheNextZoneOnPaperOnly)
         int row_after;
         int column_after;
     };
-    const ZoneCase cases[] = {
-        {2, 1, 15}, {19, 1, 29}, {14, 1, 29}, {42, 1, 57}, {56, 2, 1}, {67, 2, 1}, {13, 1, 15}};
+    const ZoneCase cases[]
+        = { { 2, 1, 15 }, { 19, 1, 29 }, { 14, 1, 29 }, { 42, 1, 57 }, { 56, 2, 1 }, { 67, 2, 1 }, { 13, 1, 15 } };
     for (const ZoneCase& c : cases) {
         TestPlatform own_platform;
         auto own = make_test_runtime(own_platform);
@@ -158,11 +158,18 @@ TEST_F(PrinterPage, ControlBytesMoveThePrintHead)
     EXPECT_EQ(line(2), "D");
     EXPECT_EQ(runtime->printer.printer_column, 2);
 
-    printer_print(*runtime, "\x0b" "E", false); // home
+    printer_print(*runtime,
+        "\x0b"
+        "E",
+        false); // home
     EXPECT_EQ(line(1), "EBC");
     EXPECT_EQ(runtime->printer.printer_column, 2);
 
-    printer_print(*runtime, "\x1c\x1c" "F\x1d\x1d" "G", false); // right twice, left twice
+    printer_print(*runtime,
+        "\x1c\x1c"
+        "F\x1d\x1d"
+        "G",
+        false); // right twice, left twice
     EXPECT_EQ(line(1), "EBGF");
     EXPECT_EQ(runtime->printer.printer_column, 4);
     printer_print(*runtime, "\x1c\x0e", false);
@@ -181,7 +188,10 @@ TEST_F(PrinterPage, FormFeedPrintsAndClearsThePage)
     EXPECT_EQ(page().cursor_row, 1);
     EXPECT_EQ(page().cursor_column, 1);
 
-    printer_print(*runtime, "A\x0c" "B", false);
+    printer_print(*runtime,
+        "A\x0c"
+        "B",
+        false);
     EXPECT_EQ(pages_printed(), 2U);
     EXPECT_EQ(line(1), "B");
     EXPECT_EQ(runtime->printer.page_dirty, 1) << "every byte after the form feed dirties the page again";

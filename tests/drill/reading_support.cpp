@@ -10,16 +10,17 @@
 
 namespace {
 
-bool cell_matches(const ScreenImage& page, int x0, int y0, int cell_height, int first_glyph_row, int code,
-                  std::uint8_t background)
+bool cell_matches(
+    const ScreenImage& page, int x0, int y0, int cell_height, int first_glyph_row, int code, std::uint8_t background)
 {
     for (int r = 0; r < cell_height; ++r) {
         for (int n = 0; n < 8; ++n) {
-            const bool ink = page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0 + n)]
-                             != background;
+            const bool ink
+                = page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0 + n)]
+                != background;
             const bool on = glyphs_8x16[static_cast<std::size_t>(code) * 128
-                                        + static_cast<std::size_t>(first_glyph_row + r) * 8 + static_cast<std::size_t>(n)]
-                            != 0;
+                                + static_cast<std::size_t>(first_glyph_row + r) * 8 + static_cast<std::size_t>(n)]
+                != 0;
             if (ink != on) {
                 return false;
             }
@@ -59,7 +60,8 @@ int ink_of_cell(const ScreenImage& page, int row, int column, std::uint8_t backg
     const int cell_height = page.font == 16 ? 16 : 14;
     for (int y = (row - 1) * cell_height; y < row * cell_height; ++y) {
         for (int x = (column - 1) * 8; x < column * 8; ++x) {
-            const std::uint8_t pixel = page.pixels[static_cast<std::size_t>(y) * page.width + static_cast<std::size_t>(x)];
+            const std::uint8_t pixel
+                = page.pixels[static_cast<std::size_t>(y) * page.width + static_cast<std::size_t>(x)];
             if (pixel != background) {
                 return pixel;
             }
@@ -145,7 +147,10 @@ void ReadingDrill::answer(std::string_view typed)
     press('S');
 }
 
-void ReadingDrill::next() { press(' '); }
+void ReadingDrill::next()
+{
+    press(' ');
+}
 
 std::string ReadingDrill::row(int row)
 {

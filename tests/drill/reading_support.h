@@ -22,8 +22,8 @@ struct Measure {
 // their glyphs (8 × 14 cells use glyph rows 1..14, 8 × 16 cells all 16).
 // Ink is every pixel that is not `background`; a blank cell reads as a space,
 // a cell that matches no glyph as '?'.
-[[nodiscard]] std::string row_text(const ScreenImage& page, int row, std::uint8_t background, int first_column = 1,
-                                   int count = 80);
+[[nodiscard]] std::string row_text(
+    const ScreenImage& page, int row, std::uint8_t background, int first_column = 1, int count = 80);
 // The first ink colour of a cell, or -1 for a blank cell.
 [[nodiscard]] int ink_of_cell(const ScreenImage& page, int row, int column, std::uint8_t background);
 // The same row with trailing spaces removed.

@@ -35,23 +35,23 @@ struct VerdictCase {
 
 // Within 0.01 mm is right; exactly 0.01 away falls as the 32-bit arithmetic decides.
 const VerdictCase verdict_cases[] = {
-    {{0, 7, 1}, "7.05", " 7.05", true},
-    {{0, 7, 1}, "07.05", " 7.05", true},
-    {{0, 7, 1}, "7.051", " 7.05", true},
-    {{0, 7, 1}, "7.059", " 7.05", true},
-    {{0, 7, 1}, "7.1", " 7.05", false},
-    {{0, 7, 1}, "7.5", " 7.05", false},
-    {{0, 7, 1}, "7.06", " 7.05", true},
-    {{0, 7, 1}, "7.04", " 7.05", false},
-    {{2, 3, 9}, "23.46", " 23.45", true},
-    {{2, 3, 9}, "23.44", " 23.45", false},
-    {{7, 8, 19}, "78.94", " 78.95", true},
-    {{7, 8, 19}, "78.96", " 78.95", false},
+    { { 0, 7, 1 }, "7.05", " 7.05", true },
+    { { 0, 7, 1 }, "07.05", " 7.05", true },
+    { { 0, 7, 1 }, "7.051", " 7.05", true },
+    { { 0, 7, 1 }, "7.059", " 7.05", true },
+    { { 0, 7, 1 }, "7.1", " 7.05", false },
+    { { 0, 7, 1 }, "7.5", " 7.05", false },
+    { { 0, 7, 1 }, "7.06", " 7.05", true },
+    { { 0, 7, 1 }, "7.04", " 7.05", false },
+    { { 2, 3, 9 }, "23.46", " 23.45", true },
+    { { 2, 3, 9 }, "23.44", " 23.45", false },
+    { { 7, 8, 19 }, "78.94", " 78.95", true },
+    { { 7, 8, 19 }, "78.96", " 78.95", false },
     // Two points: the number is read up to the second one.
-    {{0, 7, 1}, "7.05.", " 7.05", true},
-    {{0, 7, 1}, "7.0.5", " 7.05", false},
-    {{0, 0, 10}, ".5", " .5", true},
-    {{0, 0, 10}, "0.5.1", " .5", true},
+    { { 0, 7, 1 }, "7.05.", " 7.05", true },
+    { { 0, 7, 1 }, "7.0.5", " 7.05", false },
+    { { 0, 0, 10 }, ".5", " .5", true },
+    { { 0, 0, 10 }, "0.5.1", " .5", true },
 };
 
 TEST(ReadingVerdict, EdgeCasesFallAsTheDrillsArithmeticDecides)
@@ -75,7 +75,7 @@ TEST(ReadingVerdict, EdgeCasesFallAsTheDrillsArithmeticDecides)
             while (labels >> label) {
                 numbers.push_back(label);
             }
-            EXPECT_EQ(numbers, (std::vector<std::string>{"7", "8", "9", "10"}));
+            EXPECT_EQ(numbers, (std::vector<std::string> { "7", "8", "9", "10" }));
         }
         drill.answer(c.typed);
         const std::string verdict = trimmed(screen_row(drill, 23, 19, 62));
@@ -99,7 +99,7 @@ TEST(ReadingScreens, HeaderAndVerdictsMatchTheirReferences)
 {
     ReadingDrill drill;
     drill.start("MARIO");
-    drill.open_at({2, 3, 9});
+    drill.open_at({ 2, 3, 9 });
     const std::string header = drill.row(1);
     EXPECT_EQ(trimmed(header), "      LETT. IMPOSTATE: 10  --->  LETTURA n\xA7 1  ERRORI >> 0 <<");
     EXPECT_EQ(trimmed(header).size(), 61U);
@@ -114,14 +114,14 @@ TEST(ReadingScreens, HeaderAndVerdictsMatchTheirReferences)
     EXPECT_TRUE(matches_golden("drill_verdict_right", crop_rows(drill.harness.snapshot(), 22, 24)));
     drill.next();
 
-    drill.open_at({0, 0, 10});
+    drill.open_at({ 0, 0, 10 });
     EXPECT_EQ(trimmed(drill.row(1)), "      LETT. IMPOSTATE: 10  --->  LETTURA n\xA7 2  ERRORI >> 0 <<");
     drill.answer("5");
     EXPECT_EQ(trimmed(screen_row(drill, 23, 19, 62)), wrong_verdict + " .5");
     EXPECT_TRUE(matches_golden("drill_verdict_wrong", crop_rows(drill.harness.snapshot(), 22, 24)));
     drill.next();
 
-    drill.open_at({0, 1, 0});
+    drill.open_at({ 0, 1, 0 });
     EXPECT_EQ(trimmed(drill.row(1)), "      LETT. IMPOSTATE: 10  --->  LETTURA n\xA7 3  ERRORI >> 1 <<");
 }
 
@@ -129,7 +129,7 @@ TEST(ReadingAnswer, OnlyDigitsPointBackspaceAndEnterAct)
 {
     ReadingDrill drill;
     drill.start("LUCA");
-    drill.open_at({1, 2, 6});
+    drill.open_at({ 1, 2, 6 });
     DrillState& d = drill.state();
     const auto field = [&] { return screen_row(drill, 22, 45, 6); };
 

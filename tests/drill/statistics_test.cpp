@@ -16,22 +16,22 @@ struct PlannedReading {
 
 // Right and wrong alternate, so a pairing by position would show wrong measures.
 const PlannedReading mixed_run[] = {
-    {{0, 7, 1}, "7.05"},    // right
-    {{0, 0, 10}, "5"},      // wrong
-    {{2, 3, 9}, "23.45"},   // right
-    {{7, 8, 19}, "78.9"},   // wrong
-    {{1, 2, 6}, "12.3"},    // right
-    {{4, 5, 12}, "45.65"},  // wrong
-    {{0, 3, 0}, "3"},       // right
-    {{6, 0, 3}, "60.15"},   // right
-    {{3, 1, 14}, "31.07"},  // wrong
-    {{5, 4, 5}, "54.25"},   // right
+    { { 0, 7, 1 }, "7.05" }, // right
+    { { 0, 0, 10 }, "5" }, // wrong
+    { { 2, 3, 9 }, "23.45" }, // right
+    { { 7, 8, 19 }, "78.9" }, // wrong
+    { { 1, 2, 6 }, "12.3" }, // right
+    { { 4, 5, 12 }, "45.65" }, // wrong
+    { { 0, 3, 0 }, "3" }, // right
+    { { 6, 0, 3 }, "60.15" }, // right
+    { { 3, 1, 14 }, "31.07" }, // wrong
+    { { 5, 4, 5 }, "54.25" }, // right
 };
 
 const std::string mark = "\xAF";
 const std::string note = "\x0E";
 const std::string right_entries_first_line = "7.05" + mark + " 7.05    23.45" + mark + " 23.45  12.3" + mark
-                                              + " 12.3    3" + mark + " 3          60.15" + mark + " 60.15";
+    + " 12.3    3" + mark + " 3          60.15" + mark + " 60.15";
 const std::string heading = "       *******************   STATISTICHE  *********************";
 
 void run_mixed_readings(ReadingDrill& drill)
@@ -122,7 +122,8 @@ TEST(Statistics, MixedRunIsShownAndPrintedWithEachAnswersOwnMeasure)
     };
     const ScreenImage paper = page_of(pages[0]);
     for (int row = 1; row <= 60; ++row) {
-        const std::string expected = row <= static_cast<int>(paper_rows.size()) ? paper_rows[static_cast<std::size_t>(row - 1)] : "";
+        const std::string expected
+            = row <= static_cast<int>(paper_rows.size()) ? paper_rows[static_cast<std::size_t>(row - 1)] : "";
         EXPECT_EQ(trimmed(row_text(paper, row, 15)), expected) << "printed row " << row;
     }
     RgbImage paper_image;
@@ -147,7 +148,7 @@ TEST(Statistics, NoPageWhenTheStudentDeclines)
     ReadingDrill drill;
     drill.start("ANNA");
     for (int i = 0; i < 10; ++i) {
-        drill.open_at({0, i, 0});
+        drill.open_at({ 0, i, 0 });
         drill.answer(i % 3 == 0 ? "99" : std::to_string(i).c_str());
         drill.next();
     }
