@@ -17,6 +17,9 @@ void step(Runtime& runtime, std::int32_t line, Body&& body)
 {
     for (;;) {
         body();
+        if (runtime.step_observer) {
+            runtime.step_observer(runtime, line);
+        }
         if (runtime.events.pending_event.load(std::memory_order_acquire) == 0) {
             return;
         }
