@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -34,6 +35,13 @@ public:
     // Plays the opening animation through to its prompt.
     void finish_animation();
     [[nodiscard]] RgbImage snapshot();
+    // Reads the drill's state while it rests, under the lock that its rests take.
+    template <typename Look>
+    void inspect(Look&& look)
+    {
+        std::lock_guard lock(runtime->wakeup.mutex);
+        look(static_cast<const DrillState&>(runtime->drill));
+    }
     // The page that text and drawing go to, which during the animation is not the visible one.
     [[nodiscard]] RgbImage snapshot_active();
     // The CPU clock of the drill thread alone (the thread is named "drill"); none before start().
