@@ -6,6 +6,9 @@
 
 #include "drill/drill.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class CaliperDrawing : public ::testing::Test {

@@ -74,13 +74,7 @@ protected:
         h.finish_animation();
     }
 
-    void keys(const std::vector<KeyCode>& codes)
-    {
-        for (const KeyCode code : codes) {
-            h.press(code);
-            ASSERT_TRUE(h.settle());
-        }
-    }
+    void keys(const std::vector<KeyCode>& codes) { press_each(h, codes); }
     void to_title() { keys({ 'x' }); }
     void to_name_form() { keys({ 'x', 'y' }); }
     void to_count_screen()
