@@ -55,6 +55,9 @@ struct Runtime {
     // call on the drill thread, to run the exit question (trap entry) or the
     // drill's error handler (error entry).
     std::function<void(Runtime&)> drill_main;
+    // Called on the drill thread after every step of the drill with the step's
+    // line; empty in the program, set by tests that must see a screen between two steps.
+    std::function<void(Runtime&, std::int32_t line)> step_observer;
     // Alt+Enter: the window's full-screen cycle, set by the presentation layer.
     std::function<void(Runtime&)> fullscreen_key;
 };

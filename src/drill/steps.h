@@ -17,6 +17,9 @@ void step(Runtime& runtime, std::int32_t line, Body&& body)
 {
     for (;;) {
         body();
+        if (runtime.step_observer) {
+            runtime.step_observer(runtime, line);
+        }
         if (runtime.events.pending_event.load(std::memory_order_acquire) == 0) {
             return;
         }
@@ -83,7 +86,7 @@ void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text);
 void print_number_item(Runtime& runtime, std::int32_t line, float value);
 
 // One poll of a read_key wait: takes a key into `target`; with none waiting
-// the drill rests up to 1 ms, woken at once by a key, a trap or a stop.
+// the drill rests up to 10 ms, woken at once by a key, a trap or a stop.
 void poll_key(Runtime& runtime, std::int32_t line, ByteString& target);
 
 // Entry i of a list; an index outside 0..100 raises 9 and gives null.

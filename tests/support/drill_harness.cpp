@@ -3,6 +3,8 @@
 #include "display/startup.h"
 #include "screen/screen_mode.h"
 
+#include <pthread.h>
+
 DrillHarness::DrillHarness() : runtime(make_test_runtime(platform)) { prepare_runtime(*runtime); }
 
 DrillHarness::~DrillHarness()
@@ -19,6 +21,7 @@ DrillHarness::~DrillHarness()
 void DrillHarness::start()
 {
     drill_thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "drill");
         try {
             run_drill_thread(*runtime);
         } catch (const ProcessEnded& ended) {
@@ -59,7 +62,7 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
         }
         // Keys are waiting while the drill rests: it waits for time (the title's half
         // second), so move the clock on until it reads them.
-        if (!buffer_empty && after - before >= 2) {
+        if (move_clock_for_waiting_keys && !buffer_empty && after - before >= 2) {
             platform.clock.advance(100);
         }
     }
@@ -86,4 +89,19 @@ RgbImage DrillHarness::snapshot()
 {
     std::lock_guard lock(runtime->screen.pixel_lock);
     return image_of_page(*visible_image(*runtime));
+}
+
+RgbImage DrillHarness::snapshot_active()
+{
+    std::lock_guard lock(runtime->screen.pixel_lock);
+    return image_of_page(*destination_image(runtime->screen));
+}
+
+std::optional<clockid_t> DrillHarness::drill_cpu_clock()
+{
+    clockid_t clock {};
+    if (!drill_thread_.joinable() || pthread_getcpuclockid(drill_thread_.native_handle(), &clock) != 0) {
+        return std::nullopt;
+    }
+    return clock;
 }

@@ -8,7 +8,10 @@
 #include "test_platform.h"
 
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -32,6 +35,21 @@ public:
     // Plays the opening animation through to its prompt.
     void finish_animation();
     [[nodiscard]] RgbImage snapshot();
+    // Reads the drill's state while it rests, under the lock that its rests take.
+    template <typename Look>
+    void inspect(Look&& look)
+    {
+        std::lock_guard lock(runtime->wakeup.mutex);
+        look(static_cast<const DrillState&>(runtime->drill));
+    }
+    // The page that text and drawing go to, which during the animation is not the visible one.
+    [[nodiscard]] RgbImage snapshot_active();
+    // The CPU clock of the drill thread alone (the thread is named "drill"); none before start().
+    [[nodiscard]] std::optional<clockid_t> drill_cpu_clock();
+
+    // settle() moves the clock on while keys wait behind a timed wait; a test
+    // that watches such a wait itself turns this off.
+    bool move_clock_for_waiting_keys = true;
 
     TestPlatform platform;
     std::unique_ptr<Runtime> runtime;
