@@ -3,6 +3,10 @@
 # Debian package that carries them, whose dependencies dpkg-shlibdeps reads
 # off the libraries the program links.
 
+# cpack and cmake --install take what the build made; they do not build the
+# whole tree (tests included) first. Build, then package.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(TARGETS calibro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/calibro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
