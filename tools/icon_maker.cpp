@@ -41,7 +41,7 @@ public:
 
 class NoPrinter final : public Printer {
 public:
-    void print_page(const PageImage&) override {}
+    void print_page(const PageImage&) override { }
 };
 
 struct RgbPixel {
@@ -65,7 +65,7 @@ bool draw_caliper(Runtime& runtime, int size)
     set_screen_mode(runtime, 9, 0, 0, 0, 0, mode_given);
     const float units_per_pixel = square_side / static_cast<float>(size);
     set_window_coords(runtime, square_left, square_top, square_left + 640 * units_per_pixel,
-                      square_top + 350 * units_per_pixel, window_coords_given | screen_orientation_given);
+        square_top + 350 * units_per_pixel, window_coords_given | screen_orientation_given);
     DrillState& drill = runtime.drill;
     drill.origin_x = 10;
     drill.origin_y = 20;
@@ -79,14 +79,13 @@ bool draw_caliper(Runtime& runtime, int size)
 
 Picture corner_of_page(const ScreenImage& page, int size)
 {
-    Picture picture{size, std::vector<RgbPixel>(static_cast<std::size_t>(size) * size)};
+    Picture picture { size, std::vector<RgbPixel>(static_cast<std::size_t>(size) * size) };
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const std::size_t source = static_cast<std::size_t>(y) * page.width + x;
             const std::uint32_t colour = (*page.palette)[page.pixels[source]];
-            picture.pixels[static_cast<std::size_t>(y) * size + x] = {static_cast<std::uint8_t>(colour >> 16),
-                                                                          static_cast<std::uint8_t>(colour >> 8),
-                                                                          static_cast<std::uint8_t>(colour)};
+            picture.pixels[static_cast<std::size_t>(y) * size + x] = { static_cast<std::uint8_t>(colour >> 16),
+                static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour) };
         }
     }
     return picture;
@@ -111,7 +110,7 @@ bool write_png(const std::string& path, const Picture& picture)
     png_init_io(png, file.get());
     const auto side = static_cast<png_uint_32>(picture.size);
     png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+        PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<std::size_t>(picture.size) * 3);
     for (int y = 0; y < picture.size; ++y) {
@@ -147,10 +146,10 @@ int main(int argc, char** argv)
             return 2;
         }
         auto runtime = std::make_unique<Runtime>();
-        runtime->platform = {&message_boxes, &clock, &printer, &process};
+        runtime->platform = { &message_boxes, &clock, &printer, &process };
         if (!draw_caliper(*runtime, size)) {
             std::fprintf(stderr, "%s: drawing the caliper raised error %d\n", argv[0],
-                         static_cast<int>(runtime->errors.pending_error.load()));
+                static_cast<int>(runtime->errors.pending_error.load()));
             return 1;
         }
         const ScreenImage* page = page_image(runtime->screen, 0);

@@ -40,8 +40,8 @@ CommandOutput run(const std::vector<std::string>& command, std::chrono::millisec
 
 std::string describe(const CommandOutput& result)
 {
-    return "status " + std::to_string(result.status) + (result.timed_out ? " (timed out)" : "") + "\n" +
-           result.output + result.errors;
+    return "status " + std::to_string(result.status) + (result.timed_out ? " (timed out)" : "") + "\n" + result.output
+        + result.errors;
 }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -70,7 +70,7 @@ std::vector<std::string> needed_libraries(const fs::path& program)
 {
     std::vector<std::string> needed;
     static const std::regex entry(R"(^\s*NEEDED\s+(\S+))");
-    for (const std::string& line : lines_of(run({"objdump", "-p", program.string()}).output)) {
+    for (const std::string& line : lines_of(run({ "objdump", "-p", program.string() }).output)) {
         std::smatch match;
         if (std::regex_search(line, match, entry)) {
             needed.push_back(match[1].str());
@@ -83,7 +83,7 @@ std::vector<std::string> needed_libraries(const fs::path& program)
 std::set<std::string> packages_shipping(const std::string& soname)
 {
     std::set<std::string> owners;
-    for (const std::string& line : lines_of(run({"dpkg-query", "-S", "*/" + soname}).output)) {
+    for (const std::string& line : lines_of(run({ "dpkg-query", "-S", "*/" + soname }).output)) {
         const auto colon = line.find_first_of(":,");
         if (colon != std::string::npos) {
             owners.insert(line.substr(0, colon));
@@ -112,7 +112,8 @@ protected:
         scratch_ = fs::path(test_output_directory()) / "packaging";
         fs::remove_all(scratch_);
         fs::create_directories(scratch_ / "cpack");
-        const CommandOutput built = run({"cpack", "--config", CALIBRO_CPACK_CONFIG, "-B", (scratch_ / "cpack").string()});
+        const CommandOutput built
+            = run({ "cpack", "--config", CALIBRO_CPACK_CONFIG, "-B", (scratch_ / "cpack").string() });
         for (const auto& entry : fs::directory_iterator(scratch_ / "cpack")) {
             if (entry.path().extension() == ".deb") {
                 deb_ = entry.path();
@@ -128,8 +129,8 @@ protected:
         std::ofstream(root_ / "var/lib/dpkg/status").flush();
         // The root is empty, so the libraries it depends on are missing there;
         // the program itself runs against this system's copies.
-        const CommandOutput installed = run({"dpkg", "--root=" + root_.string(), "--force-not-root", "--force-depends",
-                                             "--log=/dev/null", "--install", deb_.string()});
+        const CommandOutput installed = run({ "dpkg", "--root=" + root_.string(), "--force-not-root", "--force-depends",
+            "--log=/dev/null", "--install", deb_.string() });
         if (installed.status != 0) {
             setup_failure_ = "dpkg could not install the package into an empty root: " + describe(installed);
         }
@@ -144,7 +145,7 @@ protected:
 
     static std::string control_field(const std::string& field)
     {
-        std::string value = run({"dpkg-deb", "--field", deb_.string(), field}).output;
+        std::string value = run({ "dpkg-deb", "--field", deb_.string(), field }).output;
         while (!value.empty() && value.back() == '\n') {
             value.pop_back();
         }
@@ -163,7 +164,7 @@ TEST_F(PackageTest, ControlDataNamesTheDrillForTheEducationSection)
 {
     EXPECT_EQ(control_field("Package"), "calibro");
     EXPECT_EQ(control_field("Section"), "education");
-    EXPECT_EQ(control_field("Architecture") + "\n", run({"dpkg", "--print-architecture"}).output);
+    EXPECT_EQ(control_field("Architecture") + "\n", run({ "dpkg", "--print-architecture" }).output);
     EXPECT_TRUE(std::regex_match(control_field("Maintainer"), std::regex(R"(.+ <[^@ ]+@[^@ ]+>)")))
         << control_field("Maintainer");
     const std::string description = control_field("Description");
@@ -174,7 +175,7 @@ TEST_F(PackageTest, ControlDataNamesTheDrillForTheEducationSection)
 
 TEST_F(PackageTest, ListsTheProgramMenuEntryIconsAndManualPage)
 {
-    const std::string listing = run({"dpkg-deb", "--contents", deb_.string()}).output;
+    const std::string listing = run({ "dpkg-deb", "--contents", deb_.string() }).output;
     std::set<std::string> files;
     for (const std::string& line : lines_of(listing)) {
         const auto path = line.find("./");
@@ -197,10 +198,12 @@ TEST_F(PackageTest, ListsTheProgramMenuEntryIconsAndManualPage)
         EXPECT_TRUE(files.count(file) == 1) << file << " is not in the package:\n" << listing;
     }
     EXPECT_EQ(files.size(), expected.size()) << listing;
-    EXPECT_NE(listing.find("-rwxr-xr-x root/root"), std::string::npos) << listing;
+    EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n-rwxr-xr-x root/root +[0-9]+ [^\n]* \./usr/bin/calibro\n)")))
+        << "the program is not an executable owned by root:\n"
+        << listing;
 
-    const CommandOutput status = run({"dpkg-query", "--admindir=" + (root_ / "var/lib/dpkg").string(), "--show",
-                                      "--showformat=${Status}", "calibro"});
+    const CommandOutput status = run({ "dpkg-query", "--admindir=" + (root_ / "var/lib/dpkg").string(), "--show",
+        "--showformat=${Status}", "calibro" });
     EXPECT_EQ(status.output, "install ok installed") << describe(status);
     EXPECT_TRUE(fs::is_regular_file(installed("usr/bin/calibro")));
 }
@@ -220,8 +223,8 @@ TEST_F(PackageTest, DependsOnThePackageOfEveryLibraryTheProgramNeeds)
         for (const std::string& owner : owners) {
             declared = declared || named.count(owner) == 1;
         }
-        EXPECT_TRUE(declared) << soname << " comes from " << *owners.begin() << ", which Depends does not name: "
-                              << depends;
+        EXPECT_TRUE(declared) << soname << " comes from " << *owners.begin()
+                              << ", which Depends does not name: " << depends;
     }
 }
 
@@ -250,8 +253,12 @@ TEST_F(PackageTest, DependsOnTheWindowAndPrintingLibraries)
         return false;
     };
     const std::vector<std::pair<std::string, std::string>> libraries = {
-        {"freeglut", "libglut[0-9.]*"}, {"GLEW", "libglew[0-9.]*"},   {"GLU", "libglu1(-mesa)?"},
-        {"OpenGL", "libgl1|libopengl0|libglx0"}, {"X11", "libx11-6"}, {"CUPS", "libcups2"},
+        { "freeglut", "libglut[0-9.]*" },
+        { "GLEW", "libglew[0-9.]*" },
+        { "GLU", "libglu1(-mesa)?" },
+        { "OpenGL", "libgl1|libopengl0|libglx0" },
+        { "X11", "libx11-6" },
+        { "CUPS", "libcups2" },
     };
     for (const auto& [library, pattern] : libraries) {
         EXPECT_TRUE(names(pattern)) << "Depends names no package for " << library << ": " << control_field("Depends");
@@ -261,7 +268,7 @@ TEST_F(PackageTest, DependsOnTheWindowAndPrintingLibraries)
 TEST_F(PackageTest, MenuEntryIsValidAndStartsTheInstalledProgramWithItsIcon)
 {
     const fs::path entry = installed("usr/share/applications/calibro.desktop");
-    const CommandOutput validated = run({"desktop-file-validate", entry.string()});
+    const CommandOutput validated = run({ "desktop-file-validate", entry.string() });
     EXPECT_EQ(validated.status, 0) << describe(validated);
     EXPECT_EQ(validated.output.find("error"), std::string::npos) << validated.output;
 
@@ -273,7 +280,7 @@ TEST_F(PackageTest, MenuEntryIsValidAndStartsTheInstalledProgramWithItsIcon)
     EXPECT_TRUE(fs::is_regular_file(installed("usr/share/icons/hicolor/48x48/apps/" + keys["Icon"] + ".png")));
     EXPECT_EQ(keys["Terminal"], "false");
     EXPECT_EQ(keys["Categories"].rfind("Education;", 0), 0U) << keys["Categories"];
-    for (const char* key : {"Name", "Name[it]", "Comment", "Comment[it]"}) {
+    for (const char* key : { "Name", "Name[it]", "Comment", "Comment[it]" }) {
         EXPECT_FALSE(keys[key].empty()) << key;
     }
     EXPECT_NE(keys["Name"], keys["Name[it]"]);
@@ -282,11 +289,12 @@ TEST_F(PackageTest, MenuEntryIsValidAndStartsTheInstalledProgramWithItsIcon)
 
 TEST_F(PackageTest, ManualPageRendersWithoutWarningsAndDescribesKeysAndPrinting)
 {
-    const CommandOutput rendered = run({"man", "--warnings", "--local-file",
-                                        installed("usr/share/man/man1/calibro.1.gz").string()});
+    const CommandOutput rendered
+        = run({ "man", "--warnings", "--local-file", installed("usr/share/man/man1/calibro.1.gz").string() });
     EXPECT_EQ(rendered.status, 0) << describe(rendered);
     EXPECT_EQ(rendered.errors, "");
-    for (const char* text : {"calibro - classroom drill", "KEYS", "F1", "Alt+Enter", "PRINTING", "lpoptions", "LPDEST"}) {
+    for (const char* text :
+        { "calibro - classroom drill", "KEYS", "F1", "Alt+Enter", "PRINTING", "lpoptions", "LPDEST" }) {
         EXPECT_NE(rendered.output.find(text), std::string::npos) << text << " is not in\n" << rendered.output;
     }
 }
@@ -323,7 +331,7 @@ std::uint32_t colour_near(const RgbImage& icon, float world_x, float world_y, st
 TEST_F(PackageTest, IconsAreTheCaliperDrawingInEverySize)
 {
     constexpr std::uint32_t black = 0x000000, green = 0x00AA00, light_blue = 0x5555FF, white = 0xFFFFFF;
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : { 16, 32, 48, 64, 128, 256 }) {
         SCOPED_TRACE(size);
         const std::string dimension = std::to_string(size) + "x" + std::to_string(size);
         RgbImage icon;
@@ -336,13 +344,13 @@ TEST_F(PackageTest, IconsAreTheCaliperDrawingInEverySize)
     RgbImage icon;
     ASSERT_TRUE(read_png(installed("usr/share/icons/hicolor/256x256/apps/calibro.png").string(), icon));
     const IconPoint points[] = {
-        {"the beam's top edge", 120, 20, green},
-        {"the sliding jaw's inner edge, 100 pixels from the fixed one", 200, 200, green},
-        {"the long main-scale tick 20", 136, 85, white},
-        {"the short main-scale tick 21, low end", 141, 102, white},
-        {"above the short main-scale tick 21", 141, 85, black},
-        {"the vernier's last long tick", 236, 120, white},
-        {"between the jaws, above the object", 150, 160, black},
+        { "the beam's top edge", 120, 20, green },
+        { "the sliding jaw's inner edge, 100 pixels from the fixed one", 200, 200, green },
+        { "the long main-scale tick 20", 136, 85, white },
+        { "the short main-scale tick 21, low end", 141, 102, white },
+        { "above the short main-scale tick 21", 141, 85, black },
+        { "the vernier's last long tick", 236, 120, white },
+        { "between the jaws, above the object", 150, 160, black },
     };
     for (const IconPoint& point : points) {
         EXPECT_EQ(colour_near(icon, point.x, point.y, point.colour), point.colour) << point.what;
@@ -378,7 +386,7 @@ TEST_F(PackageTest, InstalledProgramShowsItsWindow)
     }
     environment_pointers.push_back(nullptr);
     std::string argument = program;
-    char* arguments[] = {argument.data(), nullptr};
+    char* arguments[] = { argument.data(), nullptr };
     pid_t process = -1;
     ASSERT_EQ(posix_spawn(&process, program.c_str(), nullptr, nullptr, arguments, environment_pointers.data()), 0);
 
