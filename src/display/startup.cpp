@@ -44,7 +44,7 @@ std::string program_directory(std::string_view program_file)
 {
     const std::size_t cut = program_file.find_last_of("\\/:");
     if (cut == std::string_view::npos) {
-        return std::string(program_file);
+        return {};
     }
     const bool keeps_separator = program_file[cut] == ':';
     return std::string(program_file.substr(0, keeps_separator ? cut + 1 : cut));

@@ -21,7 +21,7 @@ void prepare_runtime(Runtime& runtime);
 void start_up(Runtime& runtime, const char* program_file, const KeyboardSnapshot* keyboard);
 
 // The directory part of a program file's path: cut at the last `\`, `/` or
-// `:`; a slash or backslash goes, a colon stays.
+// `:`; a slash or backslash goes, a colon stays. Empty without any of them.
 [[nodiscard]] std::string program_directory(std::string_view program_file);
 
 // Presses the held modifiers and the lock keys that are on, through key_down.

@@ -167,6 +167,88 @@ TEST_F(ProgramWindow, YesToTheExitQuestionEndsAfterOneMoreKey)
     EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0));
 }
 
+// Position 3 of the cycle on the 1280 × 1024 screen: the 640 × 350 frame
+// doubled to 1280 × 700 in rows 162 to 861, black bars above and below.
+::testing::AssertionResult shows_doubled_between_bars(const RgbImage& captured, const RgbImage& frame)
+{
+    if (captured.width != 1280 || captured.height != 1024) {
+        return ::testing::AssertionFailure() << "size " << captured.width << "x" << captured.height;
+    }
+    for (int y = 0; y < captured.height; ++y) {
+        for (int x = 0; x < captured.width; ++x) {
+            const bool in_picture = y >= 162 && y <= 861;
+            const std::uint32_t expected = in_picture
+                ? frame.pixels[static_cast<std::size_t>((y - 162) / 2) * 640 + static_cast<std::size_t>(x / 2)]
+                : 0U;
+            const std::uint32_t actual = captured.pixels[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)];
+            if ((actual & 0xFFFFFFU) != (expected & 0xFFFFFFU)) {
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " is " << std::hex << actual;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ProgramWindow, AltEnterCyclesFullScreenAndComesBackAfterFivePresses)
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    RgbImage title;
+    ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_title.png", title));
+
+    press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 5s)) << "no full screen (stretched)";
+    press({ "alt+Return", "alt+Return" });
+    std::optional<RgbImage> captured;
+    EXPECT_TRUE(wait_until([&] {
+        captured = capture_window(server.display(), window);
+        return captured && shows_doubled_between_bars(*captured, title);
+    })) << (captured ? shows_doubled_between_bars(*captured, title).message() : "no capture");
+
+    press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 1s)) << "left full screen too early";
+    press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 5s));
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    // The drill saw none of these keys: the title still waits for one.
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_name"));
+}
+
+// Pressed as soon as the window is there, Pause most likely stops the
+// opening animation halfway; the picture must stand still either way.
+TEST_F(ProgramWindow, PauseFreezesThePictureAndTheNextKeyOnlyResumes)
+{
+    press({ "Pause" });
+    // Time for the listener to see the key and for the step under way to end.
+    std::this_thread::sleep_for(200ms);
+    const auto paused_at = capture_window(server.display(), window);
+    std::this_thread::sleep_for(1500ms);
+    const auto later = capture_window(server.display(), window);
+    ASSERT_TRUE(paused_at && later);
+    if (paused_at->pixels != later->pixels) {
+        ADD_FAILURE() << "the picture changed while paused; see pause-before.png and pause-after.png";
+        (void)write_png(test_output_directory() + "/pause-before.png", *paused_at);
+        (void)write_png(test_output_directory() + "/pause-after.png", *later);
+    }
+
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    // The resuming key was not passed on to the animation's prompt.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 0ms));
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
+}
+
+TEST_F(ProgramWindow, CtrlPauseEndsTheProgram)
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "ctrl+Pause" });
+    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0));
+}
+
 enum class CloseMoment { title, count_key_wait, reading };
 
 class ClosingTheWindow : public ProgramWindow, public ::testing::WithParamInterface<CloseMoment> { };
