@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <chrono>
+
 X11PauseKeyListener::X11PauseKeyListener() : display_(std::make_unique<PrivateDisplay>()) { }
 
 X11PauseKeyListener::~X11PauseKeyListener()
@@ -26,15 +28,22 @@ bool X11PauseKeyListener::start(unsigned long window, Report report, DestroyRepo
     // Selected before the thread starts, so that no key typed after start() is missed.
     XSelectInput(display_->get(), window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
     XFlush(display_->get());
-    thread_ = std::thread([this, window] { listen(window); });
+    thread_ = std::thread([this] { listen(); });
     return true;
 }
 
-void X11PauseKeyListener::listen(unsigned long /*window*/)
+void X11PauseKeyListener::listen()
 {
     pthread_setname_np(pthread_self(), "key-listener");
     Display* display = display_->get();
-    while (!stopping_.load(std::memory_order_relaxed) && !display_->lost()) {
+    bool window_gone = false;
+    while (!stopping_.load(std::memory_order_relaxed)) {
+        // The thread stays until its owner ends, even without a connection
+        // or a window to watch, so that nobody is left to collect it.
+        if (display_->lost() || window_gone) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
         if (XPending(display) == 0) {
             // Wakes now and then to notice the end of a test's listener.
             pollfd wait { ConnectionNumber(display), POLLIN, 0 };
@@ -44,8 +53,9 @@ void X11PauseKeyListener::listen(unsigned long /*window*/)
         XEvent event {};
         XNextEvent(display, &event);
         if (event.type == DestroyNotify) {
+            window_gone = true;
             destroyed_();
-            return;
+            continue;
         }
         if (event.type != KeyPress && event.type != KeyRelease) {
             continue;

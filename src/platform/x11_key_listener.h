@@ -32,7 +32,7 @@ public:
     bool start(unsigned long window, Report report, DestroyReport destroyed);
 
 private:
-    void listen(unsigned long window);
+    void listen();
 
     std::unique_ptr<PrivateDisplay> display_;
     Report report_;
