@@ -2,4 +2,7 @@
 
 #include <GL/glx.h>
 
-unsigned long current_x_window() { return static_cast<unsigned long>(glXGetCurrentDrawable()); }
+unsigned long current_x_window()
+{
+    return static_cast<unsigned long>(glXGetCurrentDrawable());
+}

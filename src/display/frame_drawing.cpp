@@ -82,8 +82,8 @@ void upload_frame_texture(Runtime& runtime, const FrameSlot& slot)
         if (upload_succeeded(padded.pixels.data(), padded.width, padded.height)) {
             presentation.texture_width = padded.width;
             presentation.texture_height = padded.height;
-        } else if (gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, slot.width, slot.height, GL_BGRA, GL_UNSIGNED_BYTE,
-                       slot.pixels.get())
+        } else if (gluBuild2DMipmaps(
+                       GL_TEXTURE_2D, GL_RGBA, slot.width, slot.height, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels.get())
             != 0) {
             const GLenum error = glGetError();
             show_alert(runtime, "gluBuild2DMipmaps failed");

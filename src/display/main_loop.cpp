@@ -33,7 +33,10 @@ void follow_toggle(Runtime& runtime, KeyCode code, bool on)
     }
 }
 
-void sleep_milliseconds(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void sleep_milliseconds(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 } // namespace
 

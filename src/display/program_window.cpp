@@ -1,28 +1,44 @@
 #include "display/program_window.h"
 
 #include "display/alert.h"
-#include "display/frame_drawing.h"
 #include "display/current_x_window.h"
+#include "display/frame_drawing.h"
 #include "display/presentation_logic.h"
 #include "input/keyboard.h"
 #include "platform/x11_message_box.h"
 #include "runtime.h"
 
+// GLEW must come before any other OpenGL header.
 #include <GL/glew.h>
+
 #include <GL/freeglut.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace {
 
-ProgramWindow& window_of(void* data) { return *static_cast<ProgramWindow*>(data); }
+ProgramWindow& window_of(void* data)
+{
+    return *static_cast<ProgramWindow*>(data);
+}
 
-void on_display(void* data) { present_frame(window_of(data)); }
-void on_timer(int /*value*/, void* data) { redraw_timer(window_of(data)); }
-void on_reshape(int width, int height, void* data) { window_resized(window_of(data), width, height); }
-void on_close(void* data) { window_closed(window_of(data)); }
+void on_display(void* data)
+{
+    present_frame(window_of(data));
+}
+void on_timer(int /*value*/, void* data)
+{
+    redraw_timer(window_of(data));
+}
+void on_reshape(int width, int height, void* data)
+{
+    window_resized(window_of(data), width, height);
+}
+void on_close(void* data)
+{
+    window_closed(window_of(data));
+}
 
 void on_character(unsigned char c, int /*x*/, int /*y*/, void* data)
 {
@@ -129,7 +145,7 @@ void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(640, 400);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
-        std::_Exit(1);
+        runtime.platform.process->end_process(1);
     }
     // The toolkit destroys the window after the close callback whatever we
     // do; this option at least keeps it from ending the process.

@@ -9,7 +9,10 @@ struct Runtime;
 class X11MessageBoxes;
 
 struct ProgramWindow {
-    explicit ProgramWindow(Runtime& owner) : runtime(owner) { }
+    explicit ProgramWindow(Runtime& owner)
+        : runtime(owner)
+    {
+    }
     Runtime& runtime;
     // The toolkit's window number; 0 once the window is gone. Every toolkit
     // call that needs a window checks it: timers still fire after a close.

@@ -27,7 +27,10 @@ std::string running_program_file(const char* fallback)
     return std::string(path, static_cast<std::size_t>(length));
 }
 
-void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+void name_this_thread(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
+}
 
 } // namespace
 

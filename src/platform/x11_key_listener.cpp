@@ -8,7 +8,10 @@
 
 #include <chrono>
 
-X11PauseKeyListener::X11PauseKeyListener() : display_(std::make_unique<PrivateDisplay>()) { }
+X11PauseKeyListener::X11PauseKeyListener()
+    : display_(std::make_unique<PrivateDisplay>())
+{
+}
 
 X11PauseKeyListener::~X11PauseKeyListener()
 {

@@ -32,7 +32,10 @@ public:
     int reads = 0;
 };
 
-std::size_t platform_pages(DrillHarness& drill) { return drill.platform.printer.pages().size(); }
+std::size_t platform_pages(DrillHarness& drill)
+{
+    return drill.platform.printer.pages().size();
+}
 
 std::vector<std::uint32_t> held_keys_of(Runtime& runtime)
 {
@@ -117,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Toggles, LockKeys,
         LockKeyCase { "CapsLockTurnedOff", { key_caps_lock, key_num_lock }, { false, true }, { key_num_lock }, false },
         LockKeyCase { "UnchangedTogglesPressNothing", { key_num_lock }, { false, true }, { key_num_lock }, false },
         // Num Lock with Ctrl held is the pause, whoever reports it.
-        LockKeyCase { "NumLockWithCtrlPauses", { key_left_ctrl }, { false, true }, { key_left_ctrl, key_num_lock },
-            true }),
+        LockKeyCase {
+            "NumLockWithCtrlPauses", { key_left_ctrl }, { false, true }, { key_left_ctrl, key_num_lock }, true }),
     [](const ::testing::TestParamInfo<LockKeyCase>& info) { return info.param.name; });
 
 // The real drill waiting at the animation's prompt, a real timer thread, and

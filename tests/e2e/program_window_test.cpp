@@ -180,7 +180,8 @@ TEST_F(ProgramWindow, YesToTheExitQuestionEndsAfterOneMoreKey)
             const std::uint32_t expected = in_picture
                 ? frame.pixels[static_cast<std::size_t>((y - 162) / 2) * 640 + static_cast<std::size_t>(x / 2)]
                 : 0U;
-            const std::uint32_t actual = captured.pixels[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)];
+            const std::uint32_t actual
+                = captured.pixels[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)];
             if ((actual & 0xFFFFFFU) != (expected & 0xFFFFFFU)) {
                 return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " is " << std::hex << actual;
             }

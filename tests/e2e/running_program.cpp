@@ -46,8 +46,8 @@ bool same_pixels(const RgbImage& a, const RgbImage& b)
 RunningProgram::RunningProgram(const std::string& display)
 {
     static std::atomic<int> counter { 0 };
-    const std::string log = test_output_directory() + "/calibro-" + std::to_string(getpid()) + "-"
-        + std::to_string(counter++) + ".log";
+    const std::string log
+        = test_output_directory() + "/calibro-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
     std::vector<std::string> environment = program_environment(display);
     std::vector<char*> variables;
     for (std::string& variable : environment) {
@@ -96,7 +96,10 @@ std::optional<int> RunningProgram::wait_for_exit(std::chrono::milliseconds limit
     return status_;
 }
 
-bool RunningProgram::running() { return process_ > 0 && !wait_for_exit(std::chrono::milliseconds(0)) && !ended_; }
+bool RunningProgram::running()
+{
+    return process_ > 0 && !wait_for_exit(std::chrono::milliseconds(0)) && !ended_;
+}
 
 bool equals_reference(const RgbImage& image, const std::string& name)
 {
