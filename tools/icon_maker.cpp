@@ -37,6 +37,7 @@ constexpr int largest_size = 256;
 class NoMessageBoxes final : public MessageBoxes {
 public:
     MessageBoxResult show_message_box(const MessageBoxRequest&) override { return MessageBoxResult::not_shown; }
+    void withdraw_all_boxes() override {}
 };
 
 class NoPrinter final : public Printer {

@@ -86,8 +86,10 @@ void shut_down(Runtime& runtime)
     ShutdownFlags& shutdown = runtime.shutdown;
     shutdown.stop_requested.store(1, std::memory_order_release);
     runtime.events.pending_event.store(1, std::memory_order_release);
-    // A drill resting in a key or time wait looks at the flags at once.
+    // A drill resting in a key or time wait looks at the flags at once; one
+    // waiting in the error report's box goes on as after its first button.
     wake_drill(runtime.wakeup);
+    runtime.platform.message_boxes->withdraw_all_boxes();
     while (shutdown.parked_threads.load(std::memory_order_acquire) != both_threads_parked) {
         sleep_milliseconds(16);
     }

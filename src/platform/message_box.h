@@ -24,4 +24,7 @@ public:
     // Returns not_shown when no box could be shown (no display); the caller
     // then goes on as after its first button.
     [[nodiscard]] virtual MessageBoxResult show_message_box(const MessageBoxRequest& request) = 0;
+    // The program is ending: every box still open closes unanswered, and
+    // later boxes are not shown. Callable from any thread.
+    virtual void withdraw_all_boxes() = 0;
 };

@@ -112,7 +112,7 @@ public:
     Dialog& operator=(const Dialog&) = delete;
 
     // Shows the box and waits until a button is chosen or the server goes away.
-    [[nodiscard]] MessageBoxResult run(const PrivateDisplay& connection);
+    [[nodiscard]] MessageBoxResult run(const PrivateDisplay& connection, const std::atomic<bool>& withdrawn);
 
 private:
     void load_font();
@@ -469,11 +469,11 @@ int Dialog::button_at(int x, int y) const
     return -1;
 }
 
-MessageBoxResult Dialog::run(const PrivateDisplay& connection)
+MessageBoxResult Dialog::run(const PrivateDisplay& connection, const std::atomic<bool>& withdrawn)
 {
     XMapRaised(display_, window_);
     XFlush(display_);
-    while (!answered_ && !connection.lost()) {
+    while (!answered_ && !connection.lost() && !withdrawn.load(std::memory_order_acquire)) {
         while (!answered_ && XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
@@ -536,7 +536,7 @@ MessageBoxResult Dialog::run(const PrivateDisplay& connection)
         }
         // The connection's descriptor also wakes us when the server goes away.
         pollfd wait{ConnectionNumber(display_), POLLIN, 0};
-        poll(&wait, 1, 1000);
+        poll(&wait, 1, 50);
     }
     return answered_ ? result_ : MessageBoxResult::not_shown;
 }
@@ -545,11 +545,14 @@ MessageBoxResult Dialog::run(const PrivateDisplay& connection)
 
 MessageBoxResult X11MessageBoxes::show_message_box(const MessageBoxRequest& request)
 {
+    if (withdrawn_.load(std::memory_order_acquire)) {
+        return MessageBoxResult::not_shown;
+    }
     PrivateDisplay connection;
     if (!connection) {
         return MessageBoxResult::not_shown;
     }
     const Window owner = request.owned_by_program_window ? owner_window_.load(std::memory_order_relaxed) : 0;
     Dialog dialog(connection.get(), request, owner);
-    return dialog.run(connection);
+    return dialog.run(connection, withdrawn_);
 }

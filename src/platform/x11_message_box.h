@@ -20,6 +20,10 @@ public:
     // centred over; 0 for none. Set by the window code from its own thread.
     void set_owner_window(unsigned long xid) { owner_window_.store(xid, std::memory_order_relaxed); }
 
+    // Open boxes notice within one look at their events (at most 50 ms).
+    void withdraw_all_boxes() override { withdrawn_.store(true, std::memory_order_release); }
+
 private:
     std::atomic<unsigned long> owner_window_{0};
+    std::atomic<bool> withdrawn_{false};
 };

@@ -178,4 +178,45 @@ TEST_F(Shutdown, ClosingTheWindowEndsTheMainLoopWithinACycleOrTwo)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
 }
 
+// A drill thread waiting in the error report's box when the window closes:
+// the box is withdrawn, the drill goes on as after Yes and parks at its next
+// event check, and the shutdown ends the process.
+TEST(ShutdownDuringErrorReport, WithdrawsTheBoxAndEndsWithinACycle)
+{
+    TestPlatform platform;
+    auto runtime = make_test_runtime(platform);
+    reset_traps(*runtime);
+    platform.message_boxes.hold_boxes_open();
+    runtime->shutdown.release_parked_threads = true;
+    runtime->shutdown.parked_threads = parked_timer;
+    std::thread drill([&] {
+        try {
+            raise_error(*runtime, 5);
+            dispatch_events(*runtime, 137);
+            for (;;) {
+                if (runtime->events.pending_event != 0) {
+                    dispatch_events(*runtime, 138);
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        } catch (const DrillThreadReleased&) {
+        }
+    });
+    while (platform.message_boxes.shown().empty()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<int> status;
+    try {
+        shut_down(*runtime);
+    } catch (const ProcessEnded& ended) {
+        status = ended.status;
+    }
+    drill.join();
+    EXPECT_EQ(status, std::optional<int>(0));
+    EXPECT_EQ(runtime->errors.pending_error, 0) << "the report went on as after Yes";
+    EXPECT_EQ(platform.message_boxes.shown().at(0).caption, "Unhandled Error #5 - calibro");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+}
+
 } // namespace

@@ -365,6 +365,17 @@ TEST_F(X11MessageBox, ServerGoingAwayEndsTheBoxUnanswered)
     EXPECT_EQ(answer_of(answer), MessageBoxResult::not_shown);
 }
 
+TEST_F(X11MessageBox, WithdrawnBoxesCloseUnansweredAndLaterOnesAreNotShown)
+{
+    auto answer = show({"Line: 3 (in main module)\nIllegal function call\nContinue?", "Unhandled Error #5 - calibro",
+                        MessageBoxButtons::yes_no, MessageBoxModality::system_modal, true});
+    ASSERT_NE(window_titled("Unhandled Error #5 - calibro"), 0U);
+    boxes.withdraw_all_boxes();
+    EXPECT_EQ(answer_of(answer), MessageBoxResult::not_shown);
+    EXPECT_TRUE(wait_until_no_window_titled(server.display(), "Unhandled Error #5 - calibro"));
+    EXPECT_EQ(answer_of(show({"Out of memory", "Alert"})), MessageBoxResult::not_shown);
+}
+
 TEST(X11MessageBoxWithoutDisplay, ReturnsNotShownAtOnce)
 {
     std::string vanished_display;

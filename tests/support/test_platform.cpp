@@ -2,15 +2,31 @@
 
 MessageBoxResult RecordingMessageBoxes::show_message_box(const MessageBoxRequest& request)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (withdrawn_) {
+        return MessageBoxResult::not_shown;
+    }
     shown_.push_back({std::string(request.text), std::string(request.caption), request.buttons, request.modality,
                       request.owned_by_program_window});
+    if (hold_open_) {
+        withdrawn_changed_.wait(lock, [this] { return withdrawn_; });
+        return MessageBoxResult::not_shown;
+    }
     if (!answers_.empty()) {
         const MessageBoxResult answer = answers_.front();
         answers_.pop_front();
         return answer;
     }
     return request.buttons == MessageBoxButtons::ok ? MessageBoxResult::ok : MessageBoxResult::yes;
+}
+
+void RecordingMessageBoxes::withdraw_all_boxes()
+{
+    {
+        std::lock_guard lock(mutex_);
+        withdrawn_ = true;
+    }
+    withdrawn_changed_.notify_all();
 }
 
 void RecordingMessageBoxes::script(MessageBoxResult answer)

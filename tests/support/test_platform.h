@@ -4,6 +4,7 @@
 #include "runtime.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -24,13 +25,19 @@ struct RecordedMessageBox {
 class RecordingMessageBoxes final : public MessageBoxes {
 public:
     MessageBoxResult show_message_box(const MessageBoxRequest& request) override;
+    void withdraw_all_boxes() override;
     void script(MessageBoxResult answer);
+    // Boxes stay open (the caller waits) until they are withdrawn.
+    void hold_boxes_open() { hold_open_ = true; }
     [[nodiscard]] std::vector<RecordedMessageBox> shown() const;
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable withdrawn_changed_;
     std::vector<RecordedMessageBox> shown_;
     std::deque<MessageBoxResult> answers_;
+    std::atomic<bool> hold_open_{false};
+    bool withdrawn_ = false;
 };
 
 // A process clock that stands still until the test advances it.
