@@ -37,5 +37,7 @@ struct PresentationState {
     std::int32_t resize_pending = 1;
     std::int32_t redraw_forced = 0;
     bool projection_stale = true;
+    // Whether the OpenGL framebuffer-object extension is present.
+    bool framebuffer_objects = false;
     bool presenting = false; // guards present_frame against re-entry
 };

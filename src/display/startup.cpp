@@ -1,11 +1,38 @@
 #include "display/startup.h"
 
+#include "display/main_loop.h"
+#include "display/presentation_logic.h"
 #include "drill/drill.h"
 #include "input/clock_random.h"
 #include "input/keyboard.h"
 #include "input/traps.h"
+#include "platform/keyboard_state.h"
 #include "runtime.h"
 #include "screen/screen_mode.h"
+
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The directory of the running program's file, as the kernel knows it.
+std::string running_program_file(const char* fallback)
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return fallback != nullptr ? fallback : "";
+    }
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+void name_this_thread(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
+}
+
+} // namespace
 
 void prepare_runtime(Runtime& runtime)
 {
@@ -16,6 +43,57 @@ void prepare_runtime(Runtime& runtime)
     install_drill(runtime);
 }
 
+std::string program_directory(std::string_view program_file)
+{
+    const std::size_t cut = program_file.find_last_of("\\/:");
+    if (cut == std::string_view::npos) {
+        return {};
+    }
+    const bool keeps_separator = program_file[cut] == ':';
+    return std::string(program_file.substr(0, keeps_separator ? cut + 1 : cut));
+}
+
+void seed_held_keys(Runtime& runtime, const KeyboardSnapshot& keyboard)
+{
+    const struct {
+        bool on;
+        KeyCode code;
+    } keys[] = {
+        { keyboard.scroll_lock_down, key_scroll_lock },
+        { keyboard.left_shift_down, key_left_shift },
+        { keyboard.right_shift_down, key_right_shift },
+        { keyboard.left_ctrl_down, key_left_ctrl },
+        { keyboard.right_ctrl_down, key_right_ctrl },
+        { keyboard.left_alt_down, key_left_alt },
+        { keyboard.right_alt_down, key_right_alt },
+        { keyboard.toggles.caps_lock, key_caps_lock },
+        { keyboard.toggles.num_lock, key_num_lock },
+    };
+    for (const auto& key : keys) {
+        if (key.on) {
+            key_down(runtime, key.code);
+        }
+    }
+}
+
+void start_up(Runtime& runtime, const char* program_file, const KeyboardSnapshot* keyboard)
+{
+    reset_traps(runtime);
+    const std::string directory = program_directory(running_program_file(program_file));
+    // The drill reads no files, so a directory that cannot be entered changes nothing.
+    if (!directory.empty()) {
+        static_cast<void>(chdir(directory.c_str()));
+    }
+    set_clock_base(runtime);
+    reset_keyboard(runtime);
+    if (keyboard != nullptr) {
+        seed_held_keys(runtime, *keyboard);
+    }
+    set_screen_mode(runtime, 0, 0, 0, 0, 0, mode_given);
+    install_drill(runtime);
+    install_presentation_hooks(runtime);
+}
+
 void run_drill_thread(Runtime& runtime)
 {
     try {
@@ -23,4 +101,21 @@ void run_drill_thread(Runtime& runtime)
     } catch (const DrillThreadReleased&) {
         // Only a test harness releases a parked drill thread.
     }
+}
+
+void start_program_threads(Runtime& runtime, KeyboardStateReader* lock_keys)
+{
+    std::thread([&runtime] {
+        name_this_thread("drill");
+        run_drill_thread(runtime);
+    }).detach();
+    std::thread([&runtime] {
+        name_this_thread("timer");
+        run_timer_thread(runtime);
+    }).detach();
+    runtime.shutdown.main_loop_started.store(1);
+    std::thread([&runtime, lock_keys] {
+        name_this_thread("main-loop");
+        run_main_loop(runtime, lock_keys);
+    }).detach();
 }

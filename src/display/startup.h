@@ -1,13 +1,37 @@
 #pragma once
 // The program's start-up and the threads it runs.
 
+#include <string>
+#include <string_view>
+
 struct Runtime;
+struct KeyboardSnapshot;
+class KeyboardStateReader;
 
 // The start-up steps that need no thread and no window: the trap table,
 // the clock's base on a second boundary, an empty keyboard buffer, and the
 // default 80 × 25 text screen; and the drill as the routine that traps enter.
 void prepare_runtime(Runtime& runtime);
 
+// The program's own start-up before its threads, in order: the trap table,
+// the program file's directory as the current directory, the clock's base,
+// the keyboard buffer and the keys held down, the default text screen, the
+// drill and the Alt+Enter hook. `keyboard` is null when the window system
+// could not be asked.
+void start_up(Runtime& runtime, const char* program_file, const KeyboardSnapshot* keyboard);
+
+// The directory part of a program file's path: cut at the last `\`, `/` or
+// `:`; a slash or backslash goes, a colon stays. Empty without any of them.
+[[nodiscard]] std::string program_directory(std::string_view program_file);
+
+// Presses the held modifiers and the lock keys that are on, through key_down.
+void seed_held_keys(Runtime& runtime, const KeyboardSnapshot& keyboard);
+
 // The drill thread's body: the drill's main routine, which never returns
 // except when a test harness releases the parked thread.
 void run_drill_thread(Runtime& runtime);
+
+// Starts the drill, timer and main-loop threads, in that order; they run
+// until the process ends. The main loop polls the lock keys with `lock_keys`
+// (may be null).
+void start_program_threads(Runtime& runtime, KeyboardStateReader* lock_keys);

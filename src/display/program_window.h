@@ -1,0 +1,33 @@
+#pragma once
+// The program's window on the window thread: freeglut with its OpenGL
+// context, the display, timer, resize, keyboard and close callbacks, and the
+// listener for the Pause and Break keys.
+
+#include "platform/x11_key_listener.h"
+
+struct Runtime;
+class X11MessageBoxes;
+
+struct ProgramWindow {
+    explicit ProgramWindow(Runtime& owner)
+        : runtime(owner)
+    {
+    }
+    Runtime& runtime;
+    // The toolkit's window number; 0 once the window is gone. Every toolkit
+    // call that needs a window checks it: timers still fire after a close.
+    int window = 0;
+    X11MessageBoxes* message_boxes = nullptr;
+    X11PauseKeyListener pause_keys;
+};
+
+// Start-up steps 9 to 13 and the toolkit's event loop. Never returns: when
+// the window is closed it waits for the main-loop thread to end the process.
+// Ends the process with status 1 when the display mode is refused.
+[[noreturn]] void run_program_window(ProgramWindow& program_window, int& argc, char** argv);
+
+// The callbacks, also reached by tests.
+void present_frame(ProgramWindow& program_window);
+void redraw_timer(ProgramWindow& program_window);
+void window_resized(ProgramWindow& program_window, int width, int height);
+void window_closed(ProgramWindow& program_window);

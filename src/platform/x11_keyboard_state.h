@@ -1,0 +1,15 @@
+#pragma once
+// The keyboard state of the X server named by DISPLAY, read on a connection
+// of its own that the reader keeps open for its lifetime.
+
+#include "platform/keyboard_state.h"
+#include "platform/x11_connection.h"
+
+class X11KeyboardState final : public KeyboardStateReader {
+public:
+    std::optional<KeyboardSnapshot> keyboard_snapshot() override;
+    std::optional<LockToggles> lock_toggles() override;
+
+private:
+    PrivateDisplay display_;
+};

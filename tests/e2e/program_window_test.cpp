@@ -1,0 +1,300 @@
+// The built program in a real window on a private X server: start-up, the
+// screens reached by typed keys, the exit question, closing the window,
+// Alt+Enter and Pause. The reference pictures are the headless drill's own
+// screens (HeadlessScreens below makes and checks them), so a window that
+// shows anything but the drill's page pixel for pixel fails.
+
+#include "drill_harness.h"
+#include "running_program.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr KeyCode f1_key = 0x3B00;
+constexpr KeyCode enter_key = 13;
+
+// The same screens as the window tests reach, made by the drill on its own.
+TEST(HeadlessScreens, MatchTheReferencesTheWindowIsComparedWith)
+{
+    DrillHarness drill;
+    drill.start();
+    drill.finish_animation();
+    EXPECT_TRUE(matches_golden("e2e_animation_end", drill.snapshot()));
+    drill.press(' ');
+    ASSERT_TRUE(drill.settle());
+    EXPECT_TRUE(matches_golden("e2e_title", drill.snapshot()));
+    drill.press(f1_key);
+    ASSERT_TRUE(drill.settle());
+    EXPECT_TRUE(matches_golden("e2e_exit_question", drill.snapshot()));
+    drill.press('n');
+    ASSERT_TRUE(drill.settle());
+    drill.press(' ');
+    ASSERT_TRUE(drill.settle());
+    EXPECT_TRUE(matches_golden("e2e_name", drill.snapshot()));
+    drill.type("mario");
+    drill.press(enter_key);
+    ASSERT_TRUE(drill.settle());
+    EXPECT_TRUE(matches_golden("e2e_name_confirm", drill.snapshot()));
+    drill.press('s');
+    ASSERT_TRUE(drill.settle());
+    EXPECT_TRUE(matches_golden("e2e_count", drill.snapshot()));
+    drill.press('+');
+    ASSERT_TRUE(drill.settle());
+    EXPECT_TRUE(matches_golden("e2e_count_20", drill.snapshot()));
+}
+
+TEST(HeadlessScreens, TheEndMessageSitsOnTheExitQuestion)
+{
+    DrillHarness drill;
+    drill.start();
+    drill.finish_animation();
+    drill.press(' ');
+    ASSERT_TRUE(drill.settle());
+    drill.press(f1_key);
+    ASSERT_TRUE(drill.settle());
+    drill.press('s');
+    // The final wait sleeps instead of resting, so settling cannot tell; its
+    // message is written at once, well within this time.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(matches_golden("e2e_press_any_key", drill.snapshot()));
+}
+
+class ProgramWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running()) << server.failure();
+        program = std::make_unique<RunningProgram>(server.display());
+        ASSERT_TRUE(program->started());
+        const auto found = find_window_by_title(server.display(), "Untitled", 20s);
+        ASSERT_TRUE(found) << "no window titled Untitled";
+        window = *found;
+        // With no window manager the toolkit's default place is (-1, -1),
+        // a pixel off the screen, and a window not wholly on the screen
+        // cannot be captured.
+        const CommandOutput moved
+            = run_on_display(server.display(), { "xdotool", "windowmove", std::to_string(window), "0", "0" });
+        ASSERT_EQ(moved.status, 0) << moved.errors;
+    }
+
+    // Presses keys one after another, as a person would.
+    void press(const std::vector<std::string>& keys)
+    {
+        for (const std::string& key : keys) {
+            ASSERT_TRUE(press_keys(server.display(), window, { key })) << key;
+        }
+    }
+
+    // Types the keys that lead from the animation's prompt to the count screen.
+    void reach_count_screen()
+    {
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
+        press({ "m", "a", "r", "i", "o", "Return" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
+        press({ "s" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
+    }
+
+    // Asks the window to close and returns how long the process took to end
+    // from the moment the request went out; nothing when it did not end.
+    std::optional<std::chrono::milliseconds> close_and_time_exit(int& status)
+    {
+        const auto sent = std::chrono::steady_clock::now();
+        if (!request_window_close(server.display(), window)) {
+            return std::nullopt;
+        }
+        const std::optional<int> ended = program->wait_for_exit(5s);
+        if (!ended) {
+            return std::nullopt;
+        }
+        status = *ended;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    }
+
+    XvfbServer server;
+    std::unique_ptr<RunningProgram> program;
+    WindowId window = 0;
+};
+
+TEST_F(ProgramWindow, StartsAndShowsTheDrillPixelForPixel)
+{
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 10s));
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+}
+
+TEST_F(ProgramWindow, TypedKeysLeadThroughTitleNameAndCount)
+{
+    reach_count_screen();
+    press({ "plus" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_count_20"));
+}
+
+TEST_F(ProgramWindow, NoToTheExitQuestionGoesOnWhereTheDrillWas)
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    press({ "F1" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
+    press({ "n" });
+    // The title still waits for its key, under the question's picture.
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_name"));
+    EXPECT_TRUE(program->running());
+}
+
+TEST_F(ProgramWindow, YesToTheExitQuestionEndsAfterOneMoreKey)
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    press({ "F1" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
+    press({ "s" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_press_any_key"));
+    EXPECT_FALSE(program->wait_for_exit(300ms)) << "ended before the last key";
+    press({ "x" });
+    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0));
+}
+
+// Position 3 of the cycle on the 1280 × 1024 screen: the 640 × 350 frame
+// doubled to 1280 × 700 in rows 162 to 861, black bars above and below.
+::testing::AssertionResult shows_doubled_between_bars(const RgbImage& captured, const RgbImage& frame)
+{
+    if (captured.width != 1280 || captured.height != 1024) {
+        return ::testing::AssertionFailure() << "size " << captured.width << "x" << captured.height;
+    }
+    for (int y = 0; y < captured.height; ++y) {
+        for (int x = 0; x < captured.width; ++x) {
+            const bool in_picture = y >= 162 && y <= 861;
+            const std::uint32_t expected = in_picture
+                ? frame.pixels[static_cast<std::size_t>((y - 162) / 2) * 640 + static_cast<std::size_t>(x / 2)]
+                : 0U;
+            const std::uint32_t actual
+                = captured.pixels[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)];
+            if ((actual & 0xFFFFFFU) != (expected & 0xFFFFFFU)) {
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " is " << std::hex << actual;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ProgramWindow, AltEnterCyclesFullScreenAndComesBackAfterFivePresses)
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    RgbImage title;
+    ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_title.png", title));
+
+    press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 5s)) << "no full screen (stretched)";
+    press({ "alt+Return", "alt+Return" });
+    std::optional<RgbImage> captured;
+    EXPECT_TRUE(wait_until([&] {
+        captured = capture_window(server.display(), window);
+        return captured && shows_doubled_between_bars(*captured, title);
+    })) << (captured ? shows_doubled_between_bars(*captured, title).message() : "no capture");
+
+    press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 1s)) << "left full screen too early";
+    press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 5s));
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    // The drill saw none of these keys: the title still waits for one.
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_name"));
+}
+
+// Pressed as soon as the window is there, Pause most likely stops the
+// opening animation halfway; the picture must stand still either way.
+TEST_F(ProgramWindow, PauseFreezesThePictureAndTheNextKeyOnlyResumes)
+{
+    press({ "Pause" });
+    // Time for the listener to see the key and for the step under way to end.
+    std::this_thread::sleep_for(200ms);
+    const auto paused_at = capture_window(server.display(), window);
+    std::this_thread::sleep_for(1500ms);
+    const auto later = capture_window(server.display(), window);
+    ASSERT_TRUE(paused_at && later);
+    if (paused_at->pixels != later->pixels) {
+        ADD_FAILURE() << "the picture changed while paused; see pause-before.png and pause-after.png";
+        (void)write_png(test_output_directory() + "/pause-before.png", *paused_at);
+        (void)write_png(test_output_directory() + "/pause-after.png", *later);
+    }
+
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    // The resuming key was not passed on to the animation's prompt.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 0ms));
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
+}
+
+TEST_F(ProgramWindow, CtrlPauseEndsTheProgram)
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "ctrl+Pause" });
+    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0));
+}
+
+enum class CloseMoment { title, count_key_wait, reading };
+
+class ClosingTheWindow : public ProgramWindow, public ::testing::WithParamInterface<CloseMoment> { };
+
+TEST_P(ClosingTheWindow, EndsTheProcessWithStatusZeroWithinHalfASecond)
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    switch (GetParam()) {
+    case CloseMoment::title:
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+        break;
+    case CloseMoment::count_key_wait:
+        reach_count_screen();
+        break;
+    case CloseMoment::reading:
+        reach_count_screen();
+        press({ "s" });
+        // The first picture of the reading: the count screen is gone.
+        ASSERT_TRUE(wait_until([&] {
+            const auto captured = capture_window(server.display(), window);
+            return captured && !equals_reference(*captured, "e2e_count");
+        }));
+        std::this_thread::sleep_for(300ms);
+        break;
+    }
+    int status = -1;
+    const auto took = close_and_time_exit(status);
+    ASSERT_TRUE(took) << "the process did not end";
+    std::cout << "close to exit: " << took->count() << " ms\n";
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(took->count(), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ClosingTheWindow,
+    ::testing::Values(CloseMoment::title, CloseMoment::count_key_wait, CloseMoment::reading),
+    [](const ::testing::TestParamInfo<CloseMoment>& info) {
+        switch (info.param) {
+        case CloseMoment::title:
+            return "AtTheTitle";
+        case CloseMoment::count_key_wait:
+            return "InsideAKeyWait";
+        default:
+            return "DuringAReading";
+        }
+    });
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "running_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> program_environment(const std::string& display)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "LIBGL_ALWAYS_SOFTWARE=", 22) != 0) {
+            variables.emplace_back(*entry);
+        }
+    }
+    variables.push_back("DISPLAY=" + display);
+    variables.emplace_back("LIBGL_ALWAYS_SOFTWARE=1");
+    return variables;
+}
+
+bool same_pixels(const RgbImage& a, const RgbImage& b)
+{
+    if (a.width != b.width || a.height != b.height) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        if ((a.pixels[i] & 0xFFFFFFU) != (b.pixels[i] & 0xFFFFFFU)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(const std::string& display)
+{
+    static std::atomic<int> counter { 0 };
+    const std::string log
+        = test_output_directory() + "/calibro-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
+    std::vector<std::string> environment = program_environment(display);
+    std::vector<char*> variables;
+    for (std::string& variable : environment) {
+        variables.push_back(variable.data());
+    }
+    variables.push_back(nullptr);
+    std::string program = CALIBRO_PROGRAM;
+    char* arguments[] = { program.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&process_, program.c_str(), &actions, nullptr, arguments, variables.data()) != 0) {
+        process_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (process_ > 0 && !ended_) {
+        kill(process_, SIGKILL);
+        waitpid(process_, nullptr, 0);
+    }
+}
+
+std::optional<int> RunningProgram::wait_for_exit(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (process_ > 0 && !ended_) {
+        int status = 0;
+        if (waitpid(process_, &status, WNOHANG) == process_) {
+            ended_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended_ || status_ < 0) {
+        return std::nullopt;
+    }
+    return status_;
+}
+
+bool RunningProgram::running()
+{
+    return process_ > 0 && !wait_for_exit(std::chrono::milliseconds(0)) && !ended_;
+}
+
+bool equals_reference(const RgbImage& image, const std::string& name)
+{
+    RgbImage expected;
+    return read_png(std::string(CALIBRO_GOLDEN_DIR) + "/" + name + ".png", expected) && same_pixels(image, expected);
+}
+
+::testing::AssertionResult window_shows(
+    const std::string& display, WindowId window, const std::string& name, std::chrono::milliseconds limit)
+{
+    RgbImage expected;
+    const bool have_reference = read_png(std::string(CALIBRO_GOLDEN_DIR) + "/" + name + ".png", expected);
+    std::optional<RgbImage> captured;
+    (void)wait_until(
+        [&] {
+            captured = capture_window(display, window);
+            return have_reference && captured && same_pixels(*captured, expected);
+        },
+        limit);
+    if (!captured) {
+        return ::testing::AssertionFailure() << "the window cannot be captured";
+    }
+    return matches_golden(name, *captured);
+}
+
+bool window_has_size(
+    const std::string& display, WindowId window, int width, int height, std::chrono::milliseconds limit)
+{
+    return wait_until(
+        [&] {
+            const auto geometry = window_geometry(display, window);
+            return geometry && geometry->width == width && geometry->height == height;
+        },
+        limit);
+}

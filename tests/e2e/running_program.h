@@ -1,0 +1,45 @@
+#pragma once
+// The built program running on a test's private X server, and the waits a
+// real-window test needs: for the window, for a picture, for the exit.
+
+#include "xvfb.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+class RunningProgram {
+public:
+    // Starts the program with DISPLAY set to `display` and software OpenGL;
+    // its output goes to a log file in the test output directory.
+    explicit RunningProgram(const std::string& display);
+    // Kills the program if it is still running.
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    [[nodiscard]] bool started() const { return process_ > 0; }
+    // The exit status once the process has ended within `limit`; nothing
+    // when it is still running then (or was killed by a signal).
+    [[nodiscard]] std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
+    [[nodiscard]] bool running();
+
+private:
+    pid_t process_ = -1;
+    bool ended_ = false;
+    int status_ = -1;
+};
+
+// Whether the image equals the reference image `name`, quietly.
+[[nodiscard]] bool equals_reference(const RgbImage& image, const std::string& name);
+
+// Waits until the window's capture equals the reference image `name`, then
+// checks it once more with the reference comparison, which writes the
+// actual and difference images when it fails.
+[[nodiscard]] ::testing::AssertionResult window_shows(const std::string& display, WindowId window,
+    const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Waits until the window's inside has the given size.
+[[nodiscard]] bool window_has_size(
+    const std::string& display, WindowId window, int width, int height, std::chrono::milliseconds limit);
