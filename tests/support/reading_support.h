@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the reading, statistics, report and exit tests: the text of a
+// Helpers of the reading, statistics, report, exit and printing tests: the text of a
 // page read back from its glyphs, and a drill run whose random measures the
 // test chooses by moving the clock to a moment whose seed draws them.
 

@@ -1,0 +1,163 @@
+// The built program prints on the default destination of a private CUPS
+// server: a report asked for just before the window is closed still goes
+// out, at the shutdown, before the process ends.
+
+#include "cups_server.h"
+#include "pwg_sheet.h"
+#include "reading_support.h"
+#include "running_program.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The rows of text on the window's 80 × 25 cells of 8 × 14 pixels, read
+// from their glyphs: any pixel that is not black is ink.
+std::vector<std::string> window_rows(const std::string& display, WindowId window)
+{
+    const std::optional<RgbImage> captured = capture_window(display, window);
+    if (!captured || captured->width != 640 || captured->height != 350) {
+        return {};
+    }
+    ScreenImage page;
+    page.width = 640;
+    page.height = 350;
+    page.font = 14;
+    for (const std::uint32_t colour : captured->pixels) {
+        page.pixels.push_back((colour & 0xFFFFFF) == 0 ? 0 : 15);
+    }
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 25; ++row) {
+        rows.push_back(row_text(page, row, 0));
+    }
+    return rows;
+}
+
+bool window_has_text(const std::string& display, WindowId window, const std::string& text)
+{
+    for (const std::string& row : window_rows(display, window)) {
+        if (row.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string rows_as_text(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows) {
+        text += trimmed(row) + "\n";
+    }
+    return text;
+}
+
+class PrintingProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.running()) << display.failure();
+        ASSERT_TRUE(cups.running()) << cups.failure();
+        ASSERT_TRUE(cups.add_queue("capture")) << cups.failure();
+        ASSERT_TRUE(cups.set_default("capture")) << cups.failure();
+        // The program inherits the environment that points libcups at the private server.
+        client = std::make_unique<CupsClientEnvironment>(cups.socket_path(), home.path());
+        program = std::make_unique<RunningProgram>(display.display());
+        ASSERT_TRUE(program->started());
+        const auto found = find_window_by_title(display.display(), "Untitled", 20s);
+        ASSERT_TRUE(found) << "no window titled Untitled";
+        window = *found;
+        // Without a window manager the window starts a pixel off the screen,
+        // where it cannot be captured.
+        const CommandOutput moved
+            = run_on_display(display.display(), { "xdotool", "windowmove", std::to_string(window), "0", "0" });
+        ASSERT_EQ(moved.status, 0) << moved.errors;
+    }
+
+    void press(const std::vector<std::string>& keys)
+    {
+        for (const std::string& key : keys) {
+            ASSERT_TRUE(press_keys(display.display(), window, { key })) << key;
+        }
+    }
+
+    XvfbServer display;
+    CupsServer cups;
+    TemporaryDirectory home;
+    std::unique_ptr<CupsClientEnvironment> client;
+    std::unique_ptr<RunningProgram> program;
+    WindowId window = 0;
+};
+
+TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdown)
+{
+    ASSERT_TRUE(window_shows(display.display(), window, "e2e_animation_end"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(display.display(), window, "e2e_title"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(display.display(), window, "e2e_name"));
+    press({ "m", "a", "r", "i", "o", "Return" });
+    ASSERT_TRUE(window_shows(display.display(), window, "e2e_name_confirm"));
+    press({ "s" });
+    ASSERT_TRUE(window_shows(display.display(), window, "e2e_count"));
+    press({ "s" });
+    // Ten readings: a key ends each of the caliper's two pauses, the answer
+    // is "1", confirmed, and a key follows the verdict.
+    for (int reading = 1; reading <= 10; ++reading) {
+        press({ "space", "space" });
+        ASSERT_TRUE(wait_until([&] { return window_has_text(display.display(), window, "INSERIRE RISPOSTA"); }, 10s))
+            << "reading " << reading << ":\n"
+            << rows_as_text(window_rows(display.display(), window));
+        press({ "1", "Return", "s" });
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return window_has_text(display.display(), window, "RISPOSTA ESATTA")
+                    || window_has_text(display.display(), window, "RISPOSTA ERRATA");
+            },
+            10s))
+            << "no verdict for reading " << reading;
+        press({ "space" });
+        ASSERT_TRUE(wait_until([&] { return !window_has_text(display.display(), window, "INSERIRE RISPOSTA"); }, 10s))
+            << "reading " << reading << " stays:\n"
+            << rows_as_text(window_rows(display.display(), window));
+    }
+    ASSERT_TRUE(wait_until([&] { return window_has_text(display.display(), window, "STAMPARE I RISULTATI?"); }, 10s))
+        << rows_as_text(window_rows(display.display(), window));
+    EXPECT_TRUE(cups.wait_for_captures(1, 0ms).empty());
+
+    press({ "s" });
+    ASSERT_TRUE(request_window_close(display.display(), window));
+    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+
+    const std::vector<CapturedJob> captured = cups.wait_for_captures(1, 10s);
+    ASSERT_EQ(captured.size(), 1U);
+    EXPECT_EQ(cups.wait_for_captures(2, 500ms).size(), 1U);
+    EXPECT_EQ(captured[0].title, "Document");
+    EXPECT_EQ(cups.job_names(), std::vector<std::string> { "Document" });
+    const std::optional<PwgSheet> sheet = read_pwg_sheet(captured[0].document);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->pages, 1);
+    // A4 at 300 dpi inside a 50-pixel border, as a raw queue gets it.
+    ASSERT_EQ(sheet->header.cupsWidth, 2480U);
+    ASSERT_EQ(sheet->header.cupsHeight, 3507U);
+    const RgbImage paper = page_from_sheet(*sheet, { 50, 50, 2380, 3407 }, 640, 960);
+    ScreenImage page;
+    page.width = 640;
+    page.height = 960;
+    page.font = 16;
+    for (const std::uint32_t colour : paper.pixels) {
+        page.pixels.push_back((colour & 0xFFFFFF) == 0xFFFFFF ? 15 : 0);
+    }
+    EXPECT_EQ(trimmed(row_text(page, 1, 15)), "       *******************   STATISTICHE  *********************");
+    EXPECT_TRUE(row_text(page, 3, 15).starts_with("NUMERO LETTURE: 10     NUMERO ERRORI: ")) << row_text(page, 3, 15);
+    EXPECT_EQ(trimmed(row_text(page, 4, 15)), "                          NOME:MARIO");
+}
+
+} // namespace
