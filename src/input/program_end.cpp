@@ -25,7 +25,9 @@ void end_program(Runtime& runtime)
     }
     runtime.shutdown.autodisplay = 1;
     do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A rest rather than a plain sleep: a key ends it at once, and a
+        // test harness sees the drill waiting here as at any other key wait.
+        rest_until_woken(runtime.wakeup, std::chrono::milliseconds(100));
         if (runtime.shutdown.stop_requested != 0) {
             park_drill_thread(runtime);
         }
