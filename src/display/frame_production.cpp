@@ -5,6 +5,9 @@
 #include "screen/screen_mode.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -95,13 +98,67 @@ bool copy_changed_page(Runtime& runtime, const ScreenImage& page, bool forced)
     return true;
 }
 
-void convert_through_saved_palette(const FrameRing& ring, FrameSlot& slot)
+void convert_one_at_a_time(const std::uint8_t* indices, std::size_t count, const std::uint32_t* palette,
+                           std::uint32_t* pixels)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        pixels[i] = palette[indices[i]];
+    }
+}
+
+#if defined(__x86_64__)
+// A 16-colour page, 16 pixels at a time: each colour channel is a 16-entry
+// byte table, looked up for 16 indices by one byte shuffle; the four channel
+// vectors are then interleaved into 0xAARRGGBB words.
+__attribute__((target("ssse3"))) void convert_sixteen_colours(const std::uint8_t* indices, std::size_t count,
+                                                              const std::uint32_t* palette, std::uint32_t* pixels)
+{
+    alignas(16) std::uint8_t channels[4][16];
+    for (int entry = 0; entry < 16; ++entry) {
+        for (int channel = 0; channel < 4; ++channel) {
+            channels[channel][entry] = static_cast<std::uint8_t>(palette[entry] >> (8 * channel));
+        }
+    }
+    const __m128i blue_table = _mm_load_si128(reinterpret_cast<const __m128i*>(channels[0]));
+    const __m128i green_table = _mm_load_si128(reinterpret_cast<const __m128i*>(channels[1]));
+    const __m128i red_table = _mm_load_si128(reinterpret_cast<const __m128i*>(channels[2]));
+    const __m128i alpha_table = _mm_load_si128(reinterpret_cast<const __m128i*>(channels[3]));
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i index = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), low_nibble);
+        const __m128i blue = _mm_shuffle_epi8(blue_table, index);
+        const __m128i green = _mm_shuffle_epi8(green_table, index);
+        const __m128i red = _mm_shuffle_epi8(red_table, index);
+        const __m128i alpha = _mm_shuffle_epi8(alpha_table, index);
+        const __m128i blue_green_low = _mm_unpacklo_epi8(blue, green);
+        const __m128i blue_green_high = _mm_unpackhi_epi8(blue, green);
+        const __m128i red_alpha_low = _mm_unpacklo_epi8(red, alpha);
+        const __m128i red_alpha_high = _mm_unpackhi_epi8(red, alpha);
+        auto* out = reinterpret_cast<__m128i*>(pixels + i);
+        _mm_storeu_si128(out + 0, _mm_unpacklo_epi16(blue_green_low, red_alpha_low));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(blue_green_low, red_alpha_low));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(blue_green_high, red_alpha_high));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(blue_green_high, red_alpha_high));
+    }
+    convert_one_at_a_time(indices + i, count - i, palette, pixels + i);
+}
+#endif
+
+// A 16-colour page's indices never exceed 15: drawing and text mask every
+// colour they write, clearing writes the background.
+void convert_through_saved_palette(const FrameRing& ring, FrameSlot& slot, std::size_t palette_entries)
 {
     const std::uint8_t* indices = ring.comparison_copy.data();
     const std::size_t count = ring.comparison_copy.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        slot.pixels[i] = ring.saved_palette[indices[i]];
+#if defined(__x86_64__)
+    static const bool has_byte_shuffle = __builtin_cpu_supports("ssse3") != 0;
+    if (palette_entries <= 16 && has_byte_shuffle) {
+        convert_sixteen_colours(indices, count, ring.saved_palette.data(), slot.pixels.get());
+        return;
     }
+#endif
+    convert_one_at_a_time(indices, count, ring.saved_palette.data(), slot.pixels.get());
 }
 
 // Every cell of the start-up text screen is a space, which draws only its
@@ -149,6 +206,7 @@ bool make_frame(Runtime& runtime)
     bool from_comparison_copy = false;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::size_t palette_entries = 256;
     {
         // Held for one comparison and one copy at most, so drawing waits no longer.
         std::lock_guard pixels(runtime.screen.pixel_lock);
@@ -159,12 +217,13 @@ bool make_frame(Runtime& runtime)
                 built = from_comparison_copy = copy_changed_page(runtime, *page, forced);
                 width = page->width;
                 height = page->height;
+                palette_entries = std::size_t { 1 } << std::min<int>(page->bits_per_pixel, 8);
             }
         }
     }
     if (from_comparison_copy) {
         reserve_pixels(slot, width, height);
-        convert_through_saved_palette(ring, slot);
+        convert_through_saved_palette(ring, slot, palette_entries);
     }
 
     std::int32_t expected = slot_being_written;

@@ -50,6 +50,30 @@ TEST_F(FrameProduction, FirstFrameGoesToTheLastFreeSlotWithEveryPixelThroughTheP
     EXPECT_TRUE(platform.message_boxes.shown().empty());
 }
 
+// Whole 16-pixel groups and a tail of fewer take different paths through the
+// conversion; every colour of every channel must land in its own byte.
+TEST_F(FrameProduction, EverySixteenColourPixelOfAFullPageAndOfARaggedOneGoesThroughThePalette)
+{
+    const std::uint32_t colours[16] = { 0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA,
+        0xFFAA5500, 0xFFAAAAAA, 0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55,
+        0x7FFFFFFF };
+    for (const auto& [width, height] : { std::pair<std::uint16_t, std::uint16_t> { 640, 350 }, { 37, 3 } }) {
+        TestPlatform fresh_platform;
+        auto fresh = make_test_runtime(fresh_platform);
+        ScreenImage& image = show_pixel_page(*fresh, width, height);
+        std::copy(std::begin(colours), std::end(colours), image.palette->begin());
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+            image.pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+        }
+        produce_frame(*fresh);
+        const FrameSlot& made = fresh->frames.frame_ring[2];
+        ASSERT_EQ(made.state.load(), slot_ready) << width << " x " << height;
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+            ASSERT_EQ(made.pixels[i], colours[image.pixels[i]]) << "pixel " << i << " of " << width << " x " << height;
+        }
+    }
+}
+
 TEST_F(FrameProduction, UnchangedPageMakesNoFrameButStillMovesLatestFrame)
 {
     produce_frame(*runtime);
