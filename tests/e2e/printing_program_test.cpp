@@ -136,14 +136,8 @@ TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdo
     ASSERT_TRUE(request_window_close(display.display(), window));
     EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
 
-    const std::vector<CapturedJob> captured = cups.wait_for_captures(1, 10s);
-    ASSERT_EQ(captured.size(), 1U);
-    EXPECT_EQ(cups.wait_for_captures(2, 500ms).size(), 1U);
-    EXPECT_EQ(captured[0].title, "Document");
-    EXPECT_EQ(cups.job_names(), std::vector<std::string> { "Document" });
-    const std::optional<PwgSheet> sheet = read_pwg_sheet(captured[0].document);
+    const std::optional<PwgSheet> sheet = the_one_printed_sheet(cups);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->pages, 1);
     // A4 at 300 dpi inside a 50-pixel border, as a raw queue gets it.
     ASSERT_EQ(sheet->header.cupsWidth, 2480U);
     ASSERT_EQ(sheet->header.cupsHeight, 3507U);
