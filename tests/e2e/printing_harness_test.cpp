@@ -111,25 +111,6 @@ private:
     std::thread thread_;
 };
 
-// The statistics tests' mixed run of right and wrong answers, whose printed
-// page is kept as tests/golden/drill_report_page.png.
-struct PlannedReading {
-    Measure measure;
-    const char* typed;
-};
-const PlannedReading mixed_run[] = {
-    { { 0, 7, 1 }, "7.05" },
-    { { 0, 0, 10 }, "5" },
-    { { 2, 3, 9 }, "23.45" },
-    { { 7, 8, 19 }, "78.9" },
-    { { 1, 2, 6 }, "12.3" },
-    { { 4, 5, 12 }, "45.65" },
-    { { 0, 3, 0 }, "3" },
-    { { 6, 0, 3 }, "60.15" },
-    { { 3, 1, 14 }, "31.07" },
-    { { 5, 4, 5 }, "54.25" },
-};
-
 const std::string report_heading = "       *******************   STATISTICHE  *********************";
 
 // The raw capture queue knows no paper, so the sheet is A4 at 300 dpi with a
@@ -276,12 +257,7 @@ protected:
 TEST_F(PrintingThroughCups, ReportArrivesAsOneDocumentShowingTheReportPage)
 {
     use_capturing_default_queue();
-    drill.start("MARIO");
-    for (const PlannedReading& reading : mixed_run) {
-        drill.open_at(reading.measure);
-        drill.answer(reading.typed);
-        drill.next();
-    }
+    run_mixed_readings(drill);
     drill.press('s');
     ASSERT_TRUE(main_loop->wait_for_cycle());
     EXPECT_TRUE(cups.wait_for_captures(1, 300ms).empty()) << "printed before ten seconds of quiet";
