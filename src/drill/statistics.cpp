@@ -18,6 +18,14 @@ const ByteString right_heading = "                  RISPOSTE ESATTE:";
 const ByteString wrong_heading = "                   RISPOSTE ERRATE:";
 const ByteString measure_mark(1, '\xAF');
 
+// A list entry's text, empty where the index is outside the list (the error
+// is raised by list_entry).
+ByteString entry_text(Runtime& runtime, DrillList& list, float index)
+{
+    const ByteString* entry = list_entry(runtime, list, index);
+    return entry != nullptr ? *entry : ByteString();
+}
+
 // The correct measure printed beside the i-th answer of a list: the measure
 // of the reading that answer belongs to.
 ByteString measure_of_answer(Runtime& runtime, const std::array<float, drill_list_size>& readings, float index)
@@ -28,8 +36,7 @@ ByteString measure_of_answer(Runtime& runtime, const std::array<float, drill_lis
         raise_error(runtime, 9);
         return {};
     }
-    const ByteString* measure = list_entry(runtime, d.right_measures, readings[static_cast<std::size_t>(i)]);
-    return measure != nullptr ? *measure : ByteString();
+    return entry_text(runtime, d.right_measures, readings[static_cast<std::size_t>(i)]);
 }
 
 void answer_list_on_screen(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
@@ -47,10 +54,7 @@ void answer_list_on_screen(Runtime& runtime, DrillList& answers, const std::arra
         }
         step(runtime, line, [&] { set_color(runtime, as_integer(answer_colour), 0, 0, foreground_given); });
         ByteString answer;
-        step(runtime, line, [&] {
-            const ByteString* entry = list_entry(runtime, answers, d.loop_index);
-            answer = entry != nullptr ? *entry : ByteString();
-        });
+        step(runtime, line, [&] { answer = entry_text(runtime, answers, d.loop_index); });
         print_staying(runtime, line, answer);
         step(runtime, line, [&] { set_color(runtime, 15, 0, 0, foreground_given); });
         print_staying(runtime, line, measure_mark);
@@ -119,10 +123,7 @@ void answer_list_on_paper(Runtime& runtime, DrillList& answers, const std::array
             printed(runtime, line, mark);
         }
         ByteString answer;
-        step(runtime, line, [&] {
-            const ByteString* entry = list_entry(runtime, answers, d.loop_index);
-            answer = entry != nullptr ? *entry : ByteString();
-        });
+        step(runtime, line, [&] { answer = entry_text(runtime, answers, d.loop_index); });
         printed(runtime, line, answer);
         printed(runtime, line, measure_mark);
         ByteString measure;

@@ -9,40 +9,11 @@
 
 namespace {
 
-struct PlannedReading {
-    Measure measure;
-    const char* typed;
-};
-
-// Right and wrong alternate, so a pairing by position would show wrong measures.
-const PlannedReading mixed_run[] = {
-    { { 0, 7, 1 }, "7.05" }, // right
-    { { 0, 0, 10 }, "5" }, // wrong
-    { { 2, 3, 9 }, "23.45" }, // right
-    { { 7, 8, 19 }, "78.9" }, // wrong
-    { { 1, 2, 6 }, "12.3" }, // right
-    { { 4, 5, 12 }, "45.65" }, // wrong
-    { { 0, 3, 0 }, "3" }, // right
-    { { 6, 0, 3 }, "60.15" }, // right
-    { { 3, 1, 14 }, "31.07" }, // wrong
-    { { 5, 4, 5 }, "54.25" }, // right
-};
-
 const std::string mark = "\xAF";
 const std::string note = "\x0E";
 const std::string right_entries_first_line = "7.05" + mark + " 7.05    23.45" + mark + " 23.45  12.3" + mark
     + " 12.3    3" + mark + " 3          60.15" + mark + " 60.15";
 const std::string heading = "       *******************   STATISTICHE  *********************";
-
-void run_mixed_readings(ReadingDrill& drill)
-{
-    drill.start("MARIO");
-    for (const PlannedReading& reading : mixed_run) {
-        drill.open_at(reading.measure);
-        drill.answer(reading.typed);
-        drill.next();
-    }
-}
 
 ScreenImage page_of(const RecordedPage& printed)
 {

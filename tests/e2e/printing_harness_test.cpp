@@ -111,25 +111,6 @@ private:
     std::thread thread_;
 };
 
-// The statistics tests' mixed run of right and wrong answers, whose printed
-// page is kept as tests/golden/drill_report_page.png.
-struct PlannedReading {
-    Measure measure;
-    const char* typed;
-};
-const PlannedReading mixed_run[] = {
-    { { 0, 7, 1 }, "7.05" },
-    { { 0, 0, 10 }, "5" },
-    { { 2, 3, 9 }, "23.45" },
-    { { 7, 8, 19 }, "78.9" },
-    { { 1, 2, 6 }, "12.3" },
-    { { 4, 5, 12 }, "45.65" },
-    { { 0, 3, 0 }, "3" },
-    { { 6, 0, 3 }, "60.15" },
-    { { 3, 1, 14 }, "31.07" },
-    { { 5, 4, 5 }, "54.25" },
-};
-
 const std::string report_heading = "       *******************   STATISTICHE  *********************";
 
 // The raw capture queue knows no paper, so the sheet is A4 at 300 dpi with a
@@ -236,23 +217,10 @@ protected:
     }
 
     // The one job that arrived: named "Document", PWG raster, one A4 sheet at 300 dpi.
-    std::optional<PwgSheet> the_one_printed_sheet()
+    std::optional<PwgSheet> the_one_a4_sheet()
     {
-        const std::vector<CapturedJob> captured = cups.wait_for_captures(1, 10s);
-        EXPECT_EQ(cups.wait_for_captures(2, 500ms).size(), 1U) << "more than one job";
-        EXPECT_EQ(cups.job_names(), std::vector<std::string> { "Document" });
-        if (captured.size() != 1) {
-            ADD_FAILURE() << captured.size() << " jobs arrived";
-            return std::nullopt;
-        }
-        EXPECT_EQ(captured[0].title, "Document");
-        EXPECT_EQ(captured[0].content_type, "image/pwg-raster");
-        std::optional<PwgSheet> sheet = read_pwg_sheet(captured[0].document);
-        EXPECT_TRUE(sheet) << "not PWG raster: " << captured[0].document;
+        std::optional<PwgSheet> sheet = the_one_printed_sheet(cups);
         if (sheet) {
-            EXPECT_EQ(sheet->pages, 1);
-            EXPECT_EQ(sheet->header.cupsColorSpace, CUPS_CSPACE_SRGB);
-            EXPECT_EQ(sheet->header.cupsBitsPerPixel, 24U);
             EXPECT_EQ(sheet->header.cupsWidth, a4_width);
             EXPECT_EQ(sheet->header.cupsHeight, a4_height);
             if (sheet->header.cupsWidth != a4_width || sheet->header.cupsHeight != a4_height) {
@@ -289,12 +257,7 @@ protected:
 TEST_F(PrintingThroughCups, ReportArrivesAsOneDocumentShowingTheReportPage)
 {
     use_capturing_default_queue();
-    drill.start("MARIO");
-    for (const PlannedReading& reading : mixed_run) {
-        drill.open_at(reading.measure);
-        drill.answer(reading.typed);
-        drill.next();
-    }
+    run_mixed_readings(drill);
     drill.press('s');
     ASSERT_TRUE(main_loop->wait_for_cycle());
     EXPECT_TRUE(cups.wait_for_captures(1, 300ms).empty()) << "printed before ten seconds of quiet";
@@ -305,7 +268,7 @@ TEST_F(PrintingThroughCups, ReportArrivesAsOneDocumentShowingTheReportPage)
     drill.harness.advance_clock(10);
     ASSERT_TRUE(main_loop->wait_for_cycle());
 
-    const std::optional<PwgSheet> sheet = the_one_printed_sheet();
+    const std::optional<PwgSheet> sheet = the_one_a4_sheet();
     ASSERT_TRUE(sheet);
     const std::vector<RecordedPage> pages = recorded.pages();
     ASSERT_EQ(pages.size(), 1U);
@@ -341,7 +304,7 @@ TEST_F(PrintingThroughCups, TwoReportsWithinTenSecondsArriveAsOnePage)
     EXPECT_TRUE(printer.calls().empty()) << "the first report went out alone";
 
     let_ten_seconds_pass();
-    const std::optional<PwgSheet> sheet = the_one_printed_sheet();
+    const std::optional<PwgSheet> sheet = the_one_a4_sheet();
     ASSERT_TRUE(sheet);
     const std::vector<RecordedPage> pages = recorded.pages();
     ASSERT_EQ(pages.size(), 1U);
@@ -386,7 +349,7 @@ TEST_F(PrintingThroughCups, FullPageGoesOutFromTheDrillThread)
     std::cout << "reports until the page was full: " << reports << "\n";
     RecordProperty("drill_print_page_seconds", std::to_string(calls[0].seconds));
 
-    const std::optional<PwgSheet> sheet = the_one_printed_sheet();
+    const std::optional<PwgSheet> sheet = the_one_a4_sheet();
     ASSERT_TRUE(sheet);
     const std::vector<RecordedPage> pages = recorded.pages();
     ASSERT_EQ(pages.size(), 1U);

@@ -59,91 +59,57 @@ std::string rows_as_text(const std::vector<std::string>& rows)
     return text;
 }
 
-class PrintingProgram : public ::testing::Test {
+class PrintingProgram : public ProgramWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(display.running()) << display.failure();
         ASSERT_TRUE(cups.running()) << cups.failure();
         ASSERT_TRUE(cups.add_queue("capture")) << cups.failure();
         ASSERT_TRUE(cups.set_default("capture")) << cups.failure();
         // The program inherits the environment that points libcups at the private server.
         client = std::make_unique<CupsClientEnvironment>(cups.socket_path(), home.path());
-        program = std::make_unique<RunningProgram>(display.display());
-        ASSERT_TRUE(program->started());
-        const auto found = find_window_by_title(display.display(), "Untitled", 20s);
-        ASSERT_TRUE(found) << "no window titled Untitled";
-        window = *found;
-        // Without a window manager the window starts a pixel off the screen,
-        // where it cannot be captured.
-        const CommandOutput moved
-            = run_on_display(display.display(), { "xdotool", "windowmove", std::to_string(window), "0", "0" });
-        ASSERT_EQ(moved.status, 0) << moved.errors;
+        ASSERT_NO_FATAL_FAILURE(start_program());
     }
 
-    void press(const std::vector<std::string>& keys)
-    {
-        for (const std::string& key : keys) {
-            ASSERT_TRUE(press_keys(display.display(), window, { key })) << key;
-        }
-    }
-
-    XvfbServer display;
     CupsServer cups;
     TemporaryDirectory home;
     std::unique_ptr<CupsClientEnvironment> client;
-    std::unique_ptr<RunningProgram> program;
-    WindowId window = 0;
 };
 
 TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdown)
 {
-    ASSERT_TRUE(window_shows(display.display(), window, "e2e_animation_end"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(display.display(), window, "e2e_title"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(display.display(), window, "e2e_name"));
-    press({ "m", "a", "r", "i", "o", "Return" });
-    ASSERT_TRUE(window_shows(display.display(), window, "e2e_name_confirm"));
-    press({ "s" });
-    ASSERT_TRUE(window_shows(display.display(), window, "e2e_count"));
+    reach_count_screen();
     press({ "s" });
     // Ten readings: a key ends each of the caliper's two pauses, the answer
     // is "1", confirmed, and a key follows the verdict.
     for (int reading = 1; reading <= 10; ++reading) {
         press({ "space", "space" });
-        ASSERT_TRUE(wait_until([&] { return window_has_text(display.display(), window, "INSERIRE RISPOSTA"); }, 10s))
+        ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, 10s))
             << "reading " << reading << ":\n"
-            << rows_as_text(window_rows(display.display(), window));
+            << rows_as_text(window_rows(server.display(), window));
         press({ "1", "Return", "s" });
         ASSERT_TRUE(wait_until(
             [&] {
-                return window_has_text(display.display(), window, "RISPOSTA ESATTA")
-                    || window_has_text(display.display(), window, "RISPOSTA ERRATA");
+                return window_has_text(server.display(), window, "RISPOSTA ESATTA")
+                    || window_has_text(server.display(), window, "RISPOSTA ERRATA");
             },
             10s))
             << "no verdict for reading " << reading;
         press({ "space" });
-        ASSERT_TRUE(wait_until([&] { return !window_has_text(display.display(), window, "INSERIRE RISPOSTA"); }, 10s))
+        ASSERT_TRUE(wait_until([&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, 10s))
             << "reading " << reading << " stays:\n"
-            << rows_as_text(window_rows(display.display(), window));
+            << rows_as_text(window_rows(server.display(), window));
     }
-    ASSERT_TRUE(wait_until([&] { return window_has_text(display.display(), window, "STAMPARE I RISULTATI?"); }, 10s))
-        << rows_as_text(window_rows(display.display(), window));
+    ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, 10s))
+        << rows_as_text(window_rows(server.display(), window));
     EXPECT_TRUE(cups.wait_for_captures(1, 0ms).empty());
 
     press({ "s" });
-    ASSERT_TRUE(request_window_close(display.display(), window));
+    ASSERT_TRUE(request_window_close(server.display(), window));
     EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
 
-    const std::vector<CapturedJob> captured = cups.wait_for_captures(1, 10s);
-    ASSERT_EQ(captured.size(), 1U);
-    EXPECT_EQ(cups.wait_for_captures(2, 500ms).size(), 1U);
-    EXPECT_EQ(captured[0].title, "Document");
-    EXPECT_EQ(cups.job_names(), std::vector<std::string> { "Document" });
-    const std::optional<PwgSheet> sheet = read_pwg_sheet(captured[0].document);
+    const std::optional<PwgSheet> sheet = the_one_printed_sheet(cups);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->pages, 1);
     // A4 at 300 dpi inside a 50-pixel border, as a raw queue gets it.
     ASSERT_EQ(sheet->header.cupsWidth, 2480U);
     ASSERT_EQ(sheet->header.cupsHeight, 3507U);

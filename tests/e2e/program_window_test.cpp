@@ -65,45 +65,9 @@ TEST(HeadlessScreens, TheEndMessageSitsOnTheExitQuestion)
     EXPECT_TRUE(matches_golden("e2e_press_any_key", drill.snapshot()));
 }
 
-class ProgramWindow : public ::testing::Test {
+class ProgramWindow : public ProgramWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.running()) << server.failure();
-        program = std::make_unique<RunningProgram>(server.display());
-        ASSERT_TRUE(program->started());
-        const auto found = find_window_by_title(server.display(), "Untitled", 20s);
-        ASSERT_TRUE(found) << "no window titled Untitled";
-        window = *found;
-        // With no window manager the toolkit's default place is (-1, -1),
-        // a pixel off the screen, and a window not wholly on the screen
-        // cannot be captured.
-        const CommandOutput moved
-            = run_on_display(server.display(), { "xdotool", "windowmove", std::to_string(window), "0", "0" });
-        ASSERT_EQ(moved.status, 0) << moved.errors;
-    }
-
-    // Presses keys one after another, as a person would.
-    void press(const std::vector<std::string>& keys)
-    {
-        for (const std::string& key : keys) {
-            ASSERT_TRUE(press_keys(server.display(), window, { key })) << key;
-        }
-    }
-
-    // Types the keys that lead from the animation's prompt to the count screen.
-    void reach_count_screen()
-    {
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-        press({ "space" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-        press({ "space" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
-        press({ "m", "a", "r", "i", "o", "Return" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
-        press({ "s" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start_program()); }
 
     // Asks the window to close and returns how long the process took to end
     // from the moment the request went out; nothing when it did not end.
@@ -120,10 +84,6 @@ protected:
         status = *ended;
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     }
-
-    XvfbServer server;
-    std::unique_ptr<RunningProgram> program;
-    WindowId window = 0;
 };
 
 TEST_F(ProgramWindow, StartsAndShowsTheDrillPixelForPixel)

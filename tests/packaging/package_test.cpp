@@ -5,12 +5,12 @@
 // started on a private X server.
 
 #include "golden.h"
+#include "running_program.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,14 +18,10 @@
 #include <optional>
 #include <regex>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -372,58 +368,27 @@ TEST_F(PackageTest, InstalledProgramShowsItsWindow)
     XvfbServer server;
     ASSERT_TRUE(server.running()) << server.failure();
 
-    const std::string program = installed("usr/bin/calibro").string();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string_view(*entry).rfind("DISPLAY=", 0) != 0) {
-            environment.emplace_back(*entry);
-        }
-    }
-    environment.push_back("DISPLAY=" + server.display());
-    std::vector<char*> environment_pointers;
-    for (std::string& variable : environment) {
-        environment_pointers.push_back(variable.data());
-    }
-    environment_pointers.push_back(nullptr);
-    std::string argument = program;
-    char* arguments[] = { argument.data(), nullptr };
-    pid_t process = -1;
-    ASSERT_EQ(posix_spawn(&process, program.c_str(), nullptr, nullptr, arguments, environment_pointers.data()), 0);
+    RunningProgram program(server.display(), installed("usr/bin/calibro").string());
+    ASSERT_TRUE(program.started());
 
-    int status = 0;
-    const auto exited = [&] { return waitpid(process, &status, WNOHANG) == process; };
     std::optional<WindowId> window;
-    bool ended_at_once = false;
     const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (!window && std::chrono::steady_clock::now() < deadline) {
-        if (exited()) {
-            ended_at_once = true;
-            break;
-        }
+    while (!window && program.running() && std::chrono::steady_clock::now() < deadline) {
         window = find_window_by_title(server.display(), "Untitled", 250ms);
     }
-    if (ended_at_once) {
-        GTEST_SKIP() << "the installed program ended at once (status " << status
+    if (!window && !program.running()) {
+        GTEST_SKIP() << "the installed program ended at once (status "
+                     << program.wait_for_exit(std::chrono::milliseconds(0)).value_or(-1)
                      << ") without opening a window: its window has not landed on this branch yet";
     }
-    if (!window) {
-        kill(process, SIGKILL);
-        waitpid(process, &status, 0);
-        FAIL() << "no window titled \"Untitled\" within 15 s";
-    }
+    ASSERT_TRUE(window) << "no window titled \"Untitled\" within 15 s";
     const auto geometry = window_geometry(server.display(), *window);
     ASSERT_TRUE(geometry.has_value());
     EXPECT_GT(geometry->width, 0);
     EXPECT_GT(geometry->height, 0);
 
     EXPECT_TRUE(request_window_close(server.display(), *window));
-    const bool ended = wait_until(exited, 10s);
-    if (!ended) {
-        kill(process, SIGKILL);
-        waitpid(process, &status, 0);
-    }
-    EXPECT_TRUE(ended) << "closing the window did not end the program";
-    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(program.wait_for_exit(10s), std::optional<int>(0)) << "closing the window did not end the program";
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "cups_server.h"
 #include "platform/cups_printer.h"
+#include "pwg_sheet.h"
 
 #include <cups/raster.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -108,53 +108,13 @@ double seconds_to_print(const PageImage& page)
     return seconds;
 }
 
-struct DecodedSheet {
-    cups_page_header2_t header {};
-    std::vector<unsigned char> pixels;
-    int pages = 0;
-};
-
-std::optional<DecodedSheet> decode(const fs::path& document)
-{
-    const int fd = open(document.c_str(), O_RDONLY);
-    if (fd < 0)
-        return std::nullopt;
-    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
-    DecodedSheet sheet;
-    std::optional<DecodedSheet> result;
-    if (raster != nullptr && cupsRasterReadHeader2(raster, &sheet.header) != 0) {
-        sheet.pages = 1;
-        sheet.pixels.resize(static_cast<std::size_t>(sheet.header.cupsBytesPerLine) * sheet.header.cupsHeight);
-        if (cupsRasterReadPixels(raster, sheet.pixels.data(), static_cast<unsigned>(sheet.pixels.size()))
-            == sheet.pixels.size()) {
-            cups_page_header2_t next {};
-            while (cupsRasterReadHeader2(raster, &next) != 0)
-                ++sheet.pages;
-            result = sheet;
-        }
-    }
-    if (raster != nullptr)
-        cupsRasterClose(raster);
-    close(fd);
-    return result;
-}
-
-struct Area {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
 // The sheet must show `page` stretched over `area` by the nearest-pixel rule,
 // and white everywhere around it. Reports the first pixel that differs.
-void expect_sheet_shows(const DecodedSheet& sheet, const TestPage& page, const Area& area)
+void expect_sheet_shows(const PwgSheet& sheet, const TestPage& page, const SheetArea& area)
 {
-    const unsigned bytes_per_line = sheet.header.cupsBytesPerLine;
     for (int y = 0; y < static_cast<int>(sheet.header.cupsHeight); ++y) {
         for (int x = 0; x < static_cast<int>(sheet.header.cupsWidth); ++x) {
-            const unsigned char* rgb = &sheet.pixels[static_cast<std::size_t>(y) * bytes_per_line + x * 3U];
-            const std::uint32_t shown = static_cast<std::uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
+            const std::uint32_t shown = sheet_colour(sheet, x, y);
             std::uint32_t expected = 0xFFFFFF;
             const bool inside
                 = x >= area.left && x < area.left + area.width && y >= area.top && y < area.top + area.height;
@@ -170,26 +130,6 @@ void expect_sheet_shows(const DecodedSheet& sheet, const TestPage& page, const A
             }
         }
     }
-}
-
-// The one job of a print: named "Document", PWG raster, a single page.
-std::optional<DecodedSheet> the_one_printed_sheet(const CupsServer& server)
-{
-    const std::vector<CapturedJob> captured = server.wait_for_captures(1, 10s);
-    EXPECT_EQ(server.wait_for_captures(2, 500ms).size(), 1U);
-    EXPECT_EQ(server.job_names(), std::vector<std::string> { "Document" });
-    if (captured.size() != 1)
-        return std::nullopt;
-    EXPECT_EQ(captured[0].title, "Document");
-    EXPECT_EQ(captured[0].content_type, "image/pwg-raster");
-    std::optional<DecodedSheet> sheet = decode(captured[0].document);
-    EXPECT_TRUE(sheet) << "not PWG raster: " << captured[0].document;
-    if (sheet) {
-        EXPECT_EQ(sheet->pages, 1);
-        EXPECT_EQ(sheet->header.cupsColorSpace, CUPS_CSPACE_SRGB);
-        EXPECT_EQ(sheet->header.cupsBitsPerPixel, 24U);
-    }
-    return sheet;
 }
 
 // A driver for a printer that takes PWG raster as it comes, whose default is
@@ -255,7 +195,7 @@ TEST_F(PrintingOnAPrivateServer, RawQueueGetsTheWholePageOnA4At300DpiInsideASixt
 
     RecordProperty("print_page_seconds", std::to_string(seconds_to_print(page.image())));
 
-    const std::optional<DecodedSheet> sheet = the_one_printed_sheet(server);
+    const std::optional<PwgSheet> sheet = the_one_printed_sheet(server);
     ASSERT_TRUE(sheet);
     // A4, 210 × 297 mm, at 300 dpi: 2480.3 × 3507.9 pixels, whole pixels kept.
     EXPECT_EQ(sheet->header.cupsWidth, 2480U);
@@ -275,7 +215,7 @@ TEST_F(PrintingOnAPrivateServer, QueueWithKnownMediaGetsItsOwnPrintableArea)
 
     seconds_to_print(page.image());
 
-    const std::optional<DecodedSheet> sheet = the_one_printed_sheet(server);
+    const std::optional<PwgSheet> sheet = the_one_printed_sheet(server);
     ASSERT_TRUE(sheet);
     // A5, 148 × 210 mm, at 200 dpi: 1165.4 × 1653.5 pixels, whole pixels kept.
     EXPECT_EQ(sheet->header.cupsWidth, 1165U);
@@ -305,12 +245,12 @@ TEST_F(PrintingOnAPrivateServer, DestinationAndMediaChosenByTheUserAreHonoured)
     ASSERT_EQ(captured.size(), 2U);
     EXPECT_EQ(captured[0].queue, "chosen");
     EXPECT_EQ(captured[1].queue, "chosen");
-    const std::optional<DecodedSheet> a4 = decode(captured[0].document);
+    const std::optional<PwgSheet> a4 = read_pwg_sheet(captured[0].document);
     ASSERT_TRUE(a4);
     EXPECT_EQ(a4->header.cupsWidth, 2480U);
     // A5 at 300 dpi: 1748.0 × 2480.3 pixels, inside the 50-pixel border the
     // queue's unknown margins get.
-    const std::optional<DecodedSheet> a5 = decode(captured[1].document);
+    const std::optional<PwgSheet> a5 = read_pwg_sheet(captured[1].document);
     ASSERT_TRUE(a5);
     EXPECT_EQ(a5->header.cupsWidth, 1748U);
     EXPECT_EQ(a5->header.cupsHeight, 2480U);

@@ -1,7 +1,13 @@
 #include "pwg_sheet.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 std::optional<PwgSheet> read_pwg_sheet(const std::filesystem::path& document)
 {
@@ -26,6 +32,27 @@ std::optional<PwgSheet> read_pwg_sheet(const std::filesystem::path& document)
         cupsRasterClose(raster);
     close(fd);
     return result;
+}
+
+std::optional<PwgSheet> the_one_printed_sheet(const CupsServer& server)
+{
+    const std::vector<CapturedJob> captured = server.wait_for_captures(1, 10s);
+    EXPECT_EQ(server.wait_for_captures(2, 500ms).size(), 1U) << "more than one job";
+    EXPECT_EQ(server.job_names(), std::vector<std::string> { "Document" });
+    if (captured.size() != 1) {
+        ADD_FAILURE() << captured.size() << " jobs arrived";
+        return std::nullopt;
+    }
+    EXPECT_EQ(captured[0].title, "Document");
+    EXPECT_EQ(captured[0].content_type, "image/pwg-raster");
+    std::optional<PwgSheet> sheet = read_pwg_sheet(captured[0].document);
+    EXPECT_TRUE(sheet) << "not PWG raster: " << captured[0].document;
+    if (sheet) {
+        EXPECT_EQ(sheet->pages, 1);
+        EXPECT_EQ(sheet->header.cupsColorSpace, CUPS_CSPACE_SRGB);
+        EXPECT_EQ(sheet->header.cupsBitsPerPixel, 24U);
+    }
+    return sheet;
 }
 
 std::uint32_t sheet_colour(const PwgSheet& sheet, int x, int y)

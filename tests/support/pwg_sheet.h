@@ -3,6 +3,7 @@
 // sheet of a PWG raster document, and that sheet's printable area sampled
 // back to the page that was stretched over it.
 
+#include "cups_server.h"
 #include "golden.h"
 
 #include <cups/raster.h>
@@ -19,6 +20,11 @@ struct PwgSheet {
 
 // The document's first sheet, or nothing when it is not PWG raster.
 [[nodiscard]] std::optional<PwgSheet> read_pwg_sheet(const std::filesystem::path& document);
+
+// The one job `server` captured, named "Document": a single sheet of 24-bit
+// sRGB PWG raster. Anything else adds a test failure; nothing is returned
+// when no single readable sheet arrived.
+[[nodiscard]] std::optional<PwgSheet> the_one_printed_sheet(const CupsServer& server);
 
 // The sheet's colour at x, y as 0xRRGGBB (8-bit sRGB sheets only).
 [[nodiscard]] std::uint32_t sheet_colour(const PwgSheet& sheet, int x, int y);

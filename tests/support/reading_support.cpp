@@ -157,3 +157,26 @@ std::string ReadingDrill::row(int row)
     std::lock_guard lock(harness.runtime->screen.pixel_lock);
     return row_text(*visible_image(*harness.runtime), row, 0);
 }
+
+const std::array<PlannedReading, 10> mixed_run { {
+    { { 0, 7, 1 }, "7.05" }, // right
+    { { 0, 0, 10 }, "5" }, // wrong
+    { { 2, 3, 9 }, "23.45" }, // right
+    { { 7, 8, 19 }, "78.9" }, // wrong
+    { { 1, 2, 6 }, "12.3" }, // right
+    { { 4, 5, 12 }, "45.65" }, // wrong
+    { { 0, 3, 0 }, "3" }, // right
+    { { 6, 0, 3 }, "60.15" }, // right
+    { { 3, 1, 14 }, "31.07" }, // wrong
+    { { 5, 4, 5 }, "54.25" }, // right
+} };
+
+void run_mixed_readings(ReadingDrill& drill)
+{
+    drill.start("MARIO");
+    for (const PlannedReading& reading : mixed_run) {
+        drill.open_at(reading.measure);
+        drill.answer(reading.typed);
+        drill.next();
+    }
+}

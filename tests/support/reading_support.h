@@ -6,6 +6,7 @@
 #include "drill_harness.h"
 #include "screen/screen_mode.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,3 +53,18 @@ public:
 
     DrillHarness harness;
 };
+
+// A reading of a planned run: the measure the drill draws and the answer typed.
+struct PlannedReading {
+    Measure measure;
+    const char* typed;
+};
+
+// Ten readings, six right and four wrong, with right and wrong alternating so
+// that a pairing of answers with measures by position would show wrong
+// measures. Its printed report is kept as tests/golden/drill_report_page.png.
+extern const std::array<PlannedReading, 10> mixed_run;
+
+// Starts the drill for "MARIO" and plays the mixed run, each verdict
+// dismissed: the drill ends at its statistics.
+void run_mixed_readings(ReadingDrill& drill);

@@ -43,7 +43,7 @@ bool same_pixels(const RgbImage& a, const RgbImage& b)
 
 } // namespace
 
-RunningProgram::RunningProgram(const std::string& display)
+RunningProgram::RunningProgram(const std::string& display, const std::string& program_path)
 {
     static std::atomic<int> counter { 0 };
     const std::string log
@@ -54,7 +54,7 @@ RunningProgram::RunningProgram(const std::string& display)
         variables.push_back(variable.data());
     }
     variables.push_back(nullptr);
-    std::string program = CALIBRO_PROGRAM;
+    std::string program = program_path;
     char* arguments[] = { program.data(), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -134,4 +134,38 @@ bool window_has_size(
             return geometry && geometry->width == width && geometry->height == height;
         },
         limit);
+}
+
+void ProgramWindowTest::start_program()
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(server.running()) << server.failure();
+    program = std::make_unique<RunningProgram>(server.display());
+    ASSERT_TRUE(program->started());
+    const auto found = find_window_by_title(server.display(), "Untitled", 20s);
+    ASSERT_TRUE(found) << "no window titled Untitled";
+    window = *found;
+    const CommandOutput moved
+        = run_on_display(server.display(), { "xdotool", "windowmove", std::to_string(window), "0", "0" });
+    ASSERT_EQ(moved.status, 0) << moved.errors;
+}
+
+void ProgramWindowTest::press(const std::vector<std::string>& keys)
+{
+    for (const std::string& key : keys) {
+        ASSERT_TRUE(press_keys(server.display(), window, { key })) << key;
+    }
+}
+
+void ProgramWindowTest::reach_count_screen()
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
+    press({ "m", "a", "r", "i", "o", "Return" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
+    press({ "s" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
 }

@@ -4,16 +4,20 @@
 
 #include "xvfb.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class RunningProgram {
 public:
-    // Starts the program with DISPLAY set to `display` and software OpenGL;
+    // Starts `program` with DISPLAY set to `display` and software OpenGL;
     // its output goes to a log file in the test output directory.
-    explicit RunningProgram(const std::string& display);
+    explicit RunningProgram(const std::string& display, const std::string& program = CALIBRO_PROGRAM);
     // Kills the program if it is still running.
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
@@ -43,3 +47,24 @@ private:
 // Waits until the window's inside has the given size.
 [[nodiscard]] bool window_has_size(
     const std::string& display, WindowId window, int width, int height, std::chrono::milliseconds limit);
+
+// A test with the program in its window on a private X server.
+class ProgramWindowTest : public ::testing::Test {
+protected:
+    // Starts the program and waits for its window, then moves the window to
+    // the screen's corner: with no window manager the toolkit's default place
+    // is (-1, -1), a pixel off the screen, and a window not wholly on the
+    // screen cannot be captured.
+    void start_program();
+    // Ends the program before anything else the test set up goes away.
+    void TearDown() override { program.reset(); }
+
+    // Presses keys one after another, as a person would.
+    void press(const std::vector<std::string>& keys);
+    // Types the keys that lead from the animation's prompt to the count screen.
+    void reach_count_screen();
+
+    XvfbServer server;
+    std::unique_ptr<RunningProgram> program;
+    WindowId window = 0;
+};
