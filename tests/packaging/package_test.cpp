@@ -235,10 +235,8 @@ TEST_F(PackageTest, DependsOnTheWindowAndPrintingLibraries)
         }
         return false;
     };
-    if (!needs("libglut") && !needs("libX11") && !needs("libcups")) {
-        GTEST_SKIP() << "the packaged program links none of freeglut, X11 or CUPS yet (its window has not landed "
-                        "on this branch), so there are no window or printing libraries to depend on";
-    }
+    ASSERT_TRUE(needs("libglut") && needs("libX11") && needs("libcups"))
+        << "the packaged program should link freeglut, X11 and CUPS";
     const std::set<std::string> named = packages_named_in(control_field("Depends"));
     const auto names = [&](const std::string& pattern) {
         for (const std::string& package : named) {
@@ -376,12 +374,8 @@ TEST_F(PackageTest, InstalledProgramShowsItsWindow)
     while (!window && program.running() && std::chrono::steady_clock::now() < deadline) {
         window = find_window_by_title(server.display(), "Untitled", 250ms);
     }
-    if (!window && !program.running()) {
-        GTEST_SKIP() << "the installed program ended at once (status "
-                     << program.wait_for_exit(std::chrono::milliseconds(0)).value_or(-1)
-                     << ") without opening a window: its window has not landed on this branch yet";
-    }
-    ASSERT_TRUE(window) << "no window titled \"Untitled\" within 15 s";
+    ASSERT_TRUE(window) << "no window titled \"Untitled\" within 15 s"
+                        << (program.running() ? "" : "; the installed program ended without opening one");
     const auto geometry = window_geometry(server.display(), *window);
     ASSERT_TRUE(geometry.has_value());
     EXPECT_GT(geometry->width, 0);
