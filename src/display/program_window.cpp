@@ -66,7 +66,7 @@ void on_special_up(int key, int /*x*/, int /*y*/, void* data)
 
 void on_pause_key(Runtime& runtime, PauseKeyEvent event)
 {
-    const KeyCode code = event.with_ctrl ? key_break : key_pause;
+    const KeyCode code = event.scroll_lock ? key_scroll_lock : event.with_ctrl ? key_break : key_pause;
     if (event.pressed) {
         key_down(runtime, code);
     } else {

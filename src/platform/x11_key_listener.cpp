@@ -64,9 +64,10 @@ void X11PauseKeyListener::listen()
             continue;
         }
         const KeySym symbol = XLookupKeysym(&event.xkey, 0);
-        if (symbol != XK_Pause && symbol != XK_Break) {
+        if (symbol != XK_Pause && symbol != XK_Break && symbol != XK_Scroll_Lock) {
             continue;
         }
-        report_(PauseKeyEvent { event.type == KeyPress, symbol == XK_Break || (event.xkey.state & ControlMask) != 0 });
+        report_(PauseKeyEvent { event.type == KeyPress, symbol == XK_Break || (event.xkey.state & ControlMask) != 0,
+            symbol == XK_Scroll_Lock });
     }
 }

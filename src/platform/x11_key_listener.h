@@ -1,8 +1,8 @@
 #pragma once
-// The keys the window toolkit does not report: Pause, and Ctrl with Pause
-// (Break). A thread of its own watches the program's window on a second
+// The keys the window toolkit does not report: Pause, Ctrl with Pause
+// (Break) and Scroll Lock. A thread of its own watches the program's window on a second
 // display connection, selecting key presses and releases there, and reports
-// each Pause or Break key event. It also reports the window's destruction by
+// each Pause, Break or Scroll Lock key event. It also reports the window's destruction by
 // another client, which the toolkit does not take for a close.
 
 #include <atomic>
@@ -15,6 +15,7 @@ class PrivateDisplay;
 struct PauseKeyEvent {
     bool pressed = false;
     bool with_ctrl = false; // Ctrl was held, or the key came as Break
+    bool scroll_lock = false; // the Scroll Lock key rather than Pause
 };
 
 class X11PauseKeyListener {
