@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,22 +54,31 @@ struct Server {
     Server()
     {
         int pipe_ends[2];
-        if (pipe(pipe_ends) != 0) {
+        if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
             return;
         }
         process = fork();
         if (process == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // The read end comes first, so the write end is never 3 already.
             dup2(pipe_ends[1], 3);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
             execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                    "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipe_ends[1]);
-        char buffer[32] = {};
-        const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer - 1);
+        std::string number;
+        char buffer[32];
+        ssize_t got = 0;
+        while (number.find('\n') == std::string::npos && (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
+            number.append(buffer, static_cast<std::size_t>(got));
+        }
         close(pipe_ends[0]);
-        if (got > 0) {
-            display = ":" + std::string(buffer, static_cast<std::size_t>(got - (buffer[got - 1] == '\n' ? 1 : 0)));
+        if (number.find('\n') != std::string::npos) {
+            display = ":" + number.substr(0, number.find('\n'));
         }
     }
     ~Server()
@@ -278,7 +288,7 @@ std::uint64_t process_cpu_ns(pid_t process)
 
 // Each thread's share of one core over `span`, by name, to show where the
 // time goes.
-void print_thread_shares(pid_t process, std::chrono::milliseconds span)
+void print_thread_shares(const char* where, pid_t process, std::chrono::milliseconds span)
 {
     std::vector<std::pair<std::string, std::uint64_t>> before;
     for (const std::string& thread : threads_of(process)) {
@@ -287,7 +297,7 @@ void print_thread_shares(pid_t process, std::chrono::milliseconds span)
     const auto from = Clock::now();
     std::this_thread::sleep_for(span);
     const double elapsed_ns = ms_between(from, Clock::now()) * 1e6;
-    std::printf("  threads at the title:");
+    std::printf("  threads %s:", where);
     for (const auto& [thread, ns] : before) {
         std::ifstream file("/proc/" + std::to_string(process) + "/task/" + thread + "/comm");
         std::string comm;
@@ -414,6 +424,9 @@ struct Session {
     }
 };
 
+int measure_program(Server& server, Display* display, const std::string& program_path,
+                    std::vector<std::pair<std::string, CpuShare>>& waits);
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "measure_window: %s\n", what);
@@ -463,17 +476,46 @@ int main(int argc, char** argv)
                 percentile(to_window, 50), percentile(to_picture, 50));
 
     // The floor: a window that only shows a still frame at the same rate.
-    double floor_share = 0;
-    {
+    auto measure_floor = [&]() -> std::optional<double> {
         Program still(still_path, server.display);
         if (!wait_for_window(display, "Still frame", 30s)) {
-            return fail("the still-frame window did not appear");
+            return std::nullopt;
         }
         std::this_thread::sleep_for(1s);
-        floor_share = cpu_over(still.process, std::nullopt, 4s).process;
+        const double share = cpu_over(still.process, std::nullopt, 4s).process;
+        print_thread_shares("of the still frame", still.process, 3s);
+        return share;
+    };
+    const std::optional<double> floor_before = measure_floor();
+    if (!floor_before) {
+        return fail("the still-frame window did not appear");
     }
-    std::printf("floor (still frame redrawn every 16 ms): %.1f %% of a core\n", floor_share);
+    // The machine's load changes during the run: the floor is measured
+    // again at the end and the ratios use the mean of the two.
+    std::vector<std::pair<std::string, CpuShare>> waits;
+    if (const int status = measure_program(server, display, program_path, waits); status != 0) {
+        return status;
+    }
+    const std::optional<double> floor_after = measure_floor();
+    if (!floor_after) {
+        return fail("the still-frame window did not appear");
+    }
+    const double floor_share = (*floor_before + *floor_after) / 2;
+    std::printf("floor (still frame redrawn every 16 ms): %.1f %% of a core (%.1f before, %.1f after)\n", floor_share,
+                *floor_before, *floor_after);
+    for (const auto& [where, share] : waits) {
+        std::printf("waiting %-22s drill thread %.2f %% of a core; process %.1f %% = %.2f x floor\n", where.c_str(),
+                    share.drill, share.process, share.process / floor_share);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
 
+namespace {
+
+int measure_program(Server& server, Display* display, const std::string& program_path,
+                    std::vector<std::pair<std::string, CpuShare>>& waits)
+{
     Session session(server, display, program_path);
     if (!session.open() || !settle(display, session.window, 500ms)) {
         return fail("no settled window");
@@ -483,16 +525,13 @@ int main(int argc, char** argv)
     if (!drill_thread) {
         return fail("no thread named drill");
     }
-    auto report = [&](const char* where, CpuShare share) {
-        std::printf("waiting %-22s drill thread %.2f %% of a core; process %.1f %% = %.2f x floor\n", where,
-                    share.drill, share.process, share.process / floor_share);
-    };
+    auto report = [&](const char* where, CpuShare share) { waits.emplace_back(where, share); };
 
     if (!press_and_settle(display, session.window, XK_space)) {
         return fail("no title");
     }
     report("at the title:", cpu_over(pid, drill_thread, 3s));
-    print_thread_shares(pid, 3s);
+    print_thread_shares("of the program at the title", pid, 3s);
     if (!press_and_settle(display, session.window, XK_space)) {
         return fail("no name field");
     }
@@ -502,7 +541,7 @@ int main(int argc, char** argv)
     // Backspace, each changing the field.
     std::vector<double> latencies;
     const KeySym letters[] = { XK_a, XK_b, XK_c, XK_d, XK_e };
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 100; ++i) {
         const KeySym key = i % 2 == 0 ? letters[(i / 2) % 5] : XK_BackSpace;
         const auto before = capture(display, session.window);
         const auto sent = Clock::now();
@@ -549,6 +588,7 @@ int main(int argc, char** argv)
         return fail("no exit question");
     }
     report("at the exit question:", cpu_over(pid, drill_thread, 3s));
-    XCloseDisplay(display);
     return 0;
 }
+
+} // namespace

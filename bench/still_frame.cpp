@@ -1,7 +1,8 @@
 // The floor for the idle measurements: a 640 × 350 window that does nothing
 // but show one still picture, uploaded once as a texture, redrawn every
 // 16 ms as the drill's window is. Whatever the drill's program costs beyond
-// this while it waits is the program's own doing.
+// this while it waits is the program's own doing. Same display mode as
+// the drill's window: double-buffered, depth buffer, multisampling.
 
 #include <GL/freeglut.h>
 
@@ -41,7 +42,7 @@ void tick(int)
 int main(int argc, char** argv)
 {
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(640, 350);
     glutCreateWindow("Still frame");
     // Bands of the sixteen colours, so the picture is not all one value.
