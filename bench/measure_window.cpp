@@ -94,7 +94,7 @@ struct Program {
     pid_t process = -1;
     Clock::time_point started;
 
-    Program(const std::string& path, const std::string& display)
+    Program(const std::string& path, const std::string& display, const char* argument = nullptr)
     {
         std::vector<std::string> variables;
         for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -110,7 +110,8 @@ struct Program {
         }
         pointers.push_back(nullptr);
         std::string program = path;
-        char* arguments[] = { program.data(), nullptr };
+        std::string extra = argument != nullptr ? argument : "";
+        char* arguments[] = { program.data(), argument != nullptr ? extra.data() : nullptr, nullptr };
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -476,18 +477,21 @@ int main(int argc, char** argv)
                 percentile(to_window, 50), percentile(to_picture, 50));
 
     // The floor: a window that only shows a still frame at the same rate.
-    auto measure_floor = [&]() -> std::optional<double> {
-        Program still(still_path, server.display);
+    // Two floors: the still frame in the drill window's display mode, and
+    // in a plain double-buffered one, which costs less under software OpenGL.
+    auto measure_floor = [&](bool plain) -> std::optional<double> {
+        Program still(still_path, server.display, plain ? "plain" : nullptr);
         if (!wait_for_window(display, "Still frame", 30s)) {
             return std::nullopt;
         }
         std::this_thread::sleep_for(1s);
         const double share = cpu_over(still.process, std::nullopt, 4s).process;
-        print_thread_shares("of the still frame", still.process, 3s);
+        print_thread_shares(plain ? "of the plain still frame" : "of the still frame", still.process, 3s);
         return share;
     };
-    const std::optional<double> floor_before = measure_floor();
-    if (!floor_before) {
+    const std::optional<double> floor_before = measure_floor(false);
+    const std::optional<double> plain_before = measure_floor(true);
+    if (!floor_before || !plain_before) {
         return fail("the still-frame window did not appear");
     }
     // The machine's load changes during the run: the floor is measured
@@ -496,16 +500,22 @@ int main(int argc, char** argv)
     if (const int status = measure_program(server, display, program_path, waits); status != 0) {
         return status;
     }
-    const std::optional<double> floor_after = measure_floor();
-    if (!floor_after) {
+    const std::optional<double> floor_after = measure_floor(false);
+    const std::optional<double> plain_after = measure_floor(true);
+    if (!floor_after || !plain_after) {
         return fail("the still-frame window did not appear");
     }
     const double floor_share = (*floor_before + *floor_after) / 2;
-    std::printf("floor (still frame redrawn every 16 ms): %.1f %% of a core (%.1f before, %.1f after)\n", floor_share,
-                *floor_before, *floor_after);
+    const double plain_share = (*plain_before + *plain_after) / 2;
+    std::printf("floor (still frame redrawn every 16 ms, same display mode): %.1f %% of a core (%.1f before, %.1f "
+                "after)\n",
+                floor_share, *floor_before, *floor_after);
+    std::printf("plain floor (still frame, double-buffered only): %.1f %% of a core (%.1f before, %.1f after)\n",
+                plain_share, *plain_before, *plain_after);
     for (const auto& [where, share] : waits) {
-        std::printf("waiting %-22s drill thread %.2f %% of a core; process %.1f %% = %.2f x floor\n", where.c_str(),
-                    share.drill, share.process, share.process / floor_share);
+        std::printf("waiting %-22s drill thread %.2f %% of a core; process %.1f %% = %.2f x floor, %.2f x plain floor\n",
+                    where.c_str(), share.drill, share.process, share.process / floor_share,
+                    share.process / plain_share);
     }
     XCloseDisplay(display);
     return 0;

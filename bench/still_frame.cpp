@@ -1,12 +1,14 @@
 // The floor for the idle measurements: a 640 × 350 window that does nothing
 // but show one still picture, uploaded once as a texture, redrawn every
 // 16 ms as the drill's window is. Whatever the drill's program costs beyond
-// this while it waits is the program's own doing. Same display mode as
-// the drill's window: double-buffered, depth buffer, multisampling.
+// this while it waits is the program's own doing. By default in the same
+// display mode as the drill's window (double-buffered, depth buffer,
+// multisampling); with the argument "plain", double-buffered only.
 
 #include <GL/freeglut.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -42,7 +44,8 @@ void tick(int)
 int main(int argc, char** argv)
 {
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    const bool plain = argc > 1 && std::strcmp(argv[1], "plain") == 0;
+    glutInitDisplayMode(plain ? GLUT_RGBA | GLUT_DOUBLE : GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(640, 350);
     glutCreateWindow("Still frame");
     // Bands of the sixteen colours, so the picture is not all one value.
