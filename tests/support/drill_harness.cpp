@@ -58,6 +58,9 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
         const bool buffer_empty = buffer.head.load() == buffer.tail.load();
         // Resting again and again with nothing to take: the drill waits for a key or for the clock.
         if (buffer_empty && after - before >= 2 && runtime->events.pending_event == 0) {
+            // The drill takes this lock each time it rests, so what it wrote
+            // before resting is seen here without a race.
+            std::lock_guard rested(runtime->wakeup.mutex);
             return true;
         }
         // Keys are waiting while the drill rests: it waits for time (the title's half
