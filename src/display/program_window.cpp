@@ -66,6 +66,11 @@ void on_special_up(int key, int /*x*/, int /*y*/, void* data)
 
 void on_pause_key(Runtime& runtime, PauseKeyEvent event)
 {
+    // The listener's connection may see Scroll Lock before the toolkit has
+    // reported the Ctrl held with it; the event's own state says it is held.
+    if (event.scroll_lock && event.with_ctrl && event.pressed) {
+        key_down(runtime, key_left_ctrl);
+    }
     const KeyCode code = event.scroll_lock ? key_scroll_lock : event.with_ctrl ? key_break : key_pause;
     if (event.pressed) {
         key_down(runtime, code);

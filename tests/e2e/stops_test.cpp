@@ -37,21 +37,9 @@ bool same_pixels(const RgbImage& a, const RgbImage& b)
     return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
-class StoppingTheProgram : public ::testing::TestWithParam<std::tuple<Stage, Stop>> {
+class StoppingTheProgram : public ProgramWindowTest, public ::testing::WithParamInterface<std::tuple<Stage, Stop>> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.running()) << server.failure();
-        program = std::make_unique<RunningProgram>(server.display());
-        ASSERT_TRUE(program->started());
-        const auto found = find_window_by_title(server.display(), "Untitled", 20s);
-        ASSERT_TRUE(found) << "no window titled Untitled";
-        window = *found;
-        // Off the screen by a pixel the window cannot be captured.
-        const CommandOutput moved
-            = run_on_display(server.display(), { "xdotool", "windowmove", std::to_string(window), "0", "0" });
-        ASSERT_EQ(moved.status, 0) << moved.errors;
-    }
+    void SetUp() override { start_program(); }
 
     std::optional<RgbImage> capture() { return capture_window(server.display(), window); }
 
@@ -220,10 +208,6 @@ protected:
         }
         return false;
     }
-
-    XvfbServer server;
-    std::unique_ptr<RunningProgram> program;
-    WindowId window = 0;
 };
 
 TEST_P(StoppingTheProgram, EndsWithStatusZeroWithinHalfASecond)
@@ -235,8 +219,10 @@ TEST_P(StoppingTheProgram, EndsWithStatusZeroWithinHalfASecond)
     }
     ASSERT_TRUE(program->running()) << "the program ended before the stop";
 
-    const auto sent = std::chrono::steady_clock::now();
+    // Timed from the moment the stop has been delivered: xdotool's own start
+    // (a new process, slow on a loaded machine) is not the program's doing.
     ASSERT_TRUE(send(stop));
+    const auto sent = std::chrono::steady_clock::now();
     const std::optional<int> status = program->wait_for_exit(5s);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     ASSERT_TRUE(status) << "the process did not end within 5 s (or died of a signal)";
