@@ -269,6 +269,20 @@ TEST_F(PrintingOnAPrivateServer, RefusedJobIsDroppedQuickly)
     EXPECT_TRUE(server.job_names().empty());
 }
 
+TEST_F(PrintingOnAPrivateServer, StoppedQueueKeepsTheJobWithoutHoldingTheCaller)
+{
+    ASSERT_TRUE(server.add_queue("stopped")) << server.failure();
+    ASSERT_TRUE(server.set_default("stopped")) << server.failure();
+    ASSERT_TRUE(server.stop_queue("stopped")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    EXPECT_LT(seconds_to_print(page.image()), 1.0);
+    EXPECT_TRUE(server.wait_for_captures(1, 500ms).empty()) << "a stopped queue prints nothing";
+    EXPECT_EQ(server.job_names(), std::vector<std::string>{"Document"});
+    ASSERT_TRUE(server.restart_queue("stopped")) << server.failure();
+    EXPECT_EQ(server.wait_for_captures(1, 10s).size(), 1U) << "the kept job prints once the queue runs again";
+}
+
 TEST_F(PrintingOnAPrivateServer, ServerWithoutDefaultDestinationDropsThePageQuickly)
 {
     ASSERT_TRUE(server.add_queue("not-default")) << server.failure();

@@ -258,6 +258,16 @@ bool CupsServer::reject_jobs(const std::string& name)
     return admin_request(printer_request(IPP_OP_CUPS_REJECT_JOBS, name), {});
 }
 
+bool CupsServer::stop_queue(const std::string& name)
+{
+    return admin_request(printer_request(IPP_OP_PAUSE_PRINTER, name), {});
+}
+
+bool CupsServer::restart_queue(const std::string& name)
+{
+    return admin_request(printer_request(IPP_OP_RESUME_PRINTER, name), {});
+}
+
 void CupsServer::pause()
 {
     if (pid_ > 0 && kill(pid_, SIGSTOP) == 0)

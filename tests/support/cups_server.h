@@ -50,6 +50,9 @@ public:
     [[nodiscard]] bool add_queue(const std::string& name, const std::string& ppd = {});
     [[nodiscard]] bool set_default(const std::string& name);
     [[nodiscard]] bool reject_jobs(const std::string& name);
+    // Stops or restarts a queue: a stopped queue keeps the jobs it accepts until it is restarted.
+    [[nodiscard]] bool stop_queue(const std::string& name);
+    [[nodiscard]] bool restart_queue(const std::string& name);
 
     // Freezes the scheduler (it still accepts connections through the kernel) and thaws it.
     void pause();
