@@ -54,12 +54,13 @@ void print_number_item(Runtime& runtime, std::int32_t line, float value)
 
 void poll_key(Runtime& runtime, std::int32_t line, ByteString& target)
 {
+    const std::uint64_t mark = wake_mark(runtime.wakeup);
     step(runtime, line, [&] { target = read_key(runtime); });
     // A key, a trap or a stop wakes the rest at once, so its length only
     // bounds how late a wait notices the clock: 10 ms, as wait_chars rests.
     // Resting 1 ms woke the thread a thousand times a second, about 2% of a core.
     if (target.empty()) {
-        rest_until_woken(runtime.wakeup, std::chrono::milliseconds(10));
+        rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(10));
     }
 }
 

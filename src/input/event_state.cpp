@@ -9,10 +9,20 @@ void wake_drill(DrillWakeup& wakeup)
     wakeup.condition.notify_all();
 }
 
-void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit)
+std::uint64_t wake_mark(DrillWakeup& wakeup)
+{
+    std::lock_guard lock(wakeup.mutex);
+    return wakeup.generation;
+}
+
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::microseconds limit)
 {
     wakeup.rests.fetch_add(1, std::memory_order_relaxed);
     std::unique_lock lock(wakeup.mutex);
-    const std::uint64_t seen = wakeup.generation;
-    wakeup.condition.wait_for(lock, limit, [&] { return wakeup.generation != seen; });
+    wakeup.condition.wait_for(lock, limit, [&] { return wakeup.generation != mark; });
+}
+
+void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit)
+{
+    rest_until_woken(wakeup, wake_mark(wakeup), limit);
 }

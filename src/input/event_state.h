@@ -18,6 +18,11 @@ struct DrillWakeup {
 
 // Wakes a drill thread resting in rest_until_woken.
 void wake_drill(DrillWakeup& wakeup);
+// How often the drill has been woken so far. A wait takes it before it looks
+// for a key, so that a key arriving between the look and the rest ends the rest.
+[[nodiscard]] std::uint64_t wake_mark(DrillWakeup& wakeup);
+// Rests at most `limit`, returning at once when woken since `mark` was taken.
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::microseconds limit);
 // Rests at most `limit`, returning early when woken after the call began.
 void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit);
 

@@ -41,6 +41,7 @@ ByteString wait_chars(Runtime& runtime, std::int32_t count)
     ByteString result(static_cast<std::size_t>(count), '\0');
     std::size_t taken = 0;
     while (taken < result.size()) {
+        const std::uint64_t mark = wake_mark(runtime.wakeup);
         const ByteString key = read_key(runtime);
         if (!key.empty()) {
             result[taken++] = key.front();
@@ -50,7 +51,7 @@ ByteString wait_chars(Runtime& runtime, std::int32_t count)
         }
         dispatch_events(runtime, 0);
         // A key press wakes the rest early instead of waiting out the 10 ms poll.
-        rest_until_woken(runtime.wakeup, std::chrono::milliseconds(10));
+        rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(10));
     }
     return result;
 }

@@ -24,14 +24,18 @@ void end_program(Runtime& runtime)
         std::this_thread::yield();
     }
     runtime.shutdown.autodisplay = 1;
-    do {
+    for (;;) {
+        const std::uint64_t mark = wake_mark(runtime.wakeup);
+        if (!read_key(runtime).empty()) {
+            break;
+        }
         // A rest rather than a plain sleep: a key ends it at once, and a
         // test harness sees the drill waiting here as at any other key wait.
-        rest_until_woken(runtime.wakeup, std::chrono::milliseconds(100));
+        rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(100));
         if (runtime.shutdown.stop_requested != 0) {
             park_drill_thread(runtime);
         }
-    } while (read_key(runtime).empty());
+    }
     runtime.shutdown.end_requested = 1;
     park_drill_thread(runtime);
 }

@@ -116,4 +116,20 @@ TEST_F(WaitChars, TrapRunsInsideTheWaitWhichThenGoesOnForAKeyOfItsOwn)
     EXPECT_EQ(runtime->traps.return_count, 0U);
 }
 
+TEST(RestUntilWoken, AWakeBetweenTheMarkAndTheRestEndsTheRestAtOnce)
+{
+    // A key stored after a wait found the buffer empty but before it rested.
+    DrillWakeup wakeup;
+    const std::uint64_t mark = wake_mark(wakeup);
+    wake_drill(wakeup);
+    const auto start = std::chrono::steady_clock::now();
+    rest_until_woken(wakeup, mark, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+    // Without a wake the rest lasts its limit.
+    const auto quiet_start = std::chrono::steady_clock::now();
+    rest_until_woken(wakeup, wake_mark(wakeup), std::chrono::milliseconds(30));
+    EXPECT_GE(std::chrono::steady_clock::now() - quiet_start, std::chrono::milliseconds(30));
+}
+
 } // namespace
