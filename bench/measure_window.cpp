@@ -3,19 +3,23 @@
 // while the drill waits (against a window that only shows a still frame),
 // and the memory of a run of 50 readings.
 //
-//   measure_window PROGRAM STILL_FRAME_PROGRAM
+//   measure_window PROGRAM STILL_FRAME_PROGRAM          everything
+//   measure_window PROGRAM STILL_FRAME_PROGRAM keys N   key to screen only, N runs
 //
 // Keys go to the window as X key events sent straight from here, so no
 // helper process sits between the clock reading and the key.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ipc.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -170,24 +175,89 @@ std::optional<Window> wait_for_window(Display* display, const char* title, std::
     return std::nullopt;
 }
 
-// The window's pixels, or nothing when it cannot be read now.
-std::optional<std::vector<std::uint32_t>> capture(Display* display, Window window)
-{
-    XImage* image = XGetImage(display, window, 0, 0, 640, 350, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return std::nullopt;
+// The window read back through shared memory: a plain XGetImage sends the
+// 896,000 bytes through the socket and takes several milliseconds on a busy
+// server, which would count as the program's latency.
+class Capturer {
+public:
+    explicit Capturer(Display* display) : display_(display)
+    {
+        if (XShmQueryExtension(display) == False) {
+            return;
+        }
+        const int screen = DefaultScreen(display);
+        image_ = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                                 ZPixmap, nullptr, &segment_, 640, 350);
+        if (image_ == nullptr) {
+            return;
+        }
+        segment_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * 350, IPC_CREAT | 0600);
+        if (segment_.shmid < 0) {
+            XDestroyImage(image_);
+            image_ = nullptr;
+            return;
+        }
+        segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        segment_.readOnly = False;
+        attached_ = XShmAttach(display, &segment_) != False;
+        XSync(display, False);
+        // Removed now, so that the segment goes with the last detach even if we are killed.
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
     }
-    std::vector<std::uint32_t> pixels(640 * 350);
-    for (int y = 0; y < 350; ++y) {
-        std::memcpy(&pixels[static_cast<std::size_t>(y) * 640], image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
-                    640 * 4);
+    ~Capturer()
+    {
+        if (image_ == nullptr) {
+            return;
+        }
+        if (attached_) {
+            XShmDetach(display_, &segment_);
+            XSync(display_, False);
+        }
+        shmdt(segment_.shmaddr);
+        image_->data = nullptr;
+        XDestroyImage(image_);
     }
-    XDestroyImage(image);
-    for (std::uint32_t& pixel : pixels) {
-        pixel &= 0xFFFFFFU;
+    Capturer(const Capturer&) = delete;
+    Capturer& operator=(const Capturer&) = delete;
+
+    // The window's pixels, or nothing when it cannot be read now.
+    std::optional<std::vector<std::uint32_t>> capture(Window window)
+    {
+        XImage* image = image_;
+        if (attached_) {
+            if (XShmGetImage(display_, window, image_, 0, 0, AllPlanes) == False) {
+                return std::nullopt;
+            }
+        } else {
+            image = XGetImage(display_, window, 0, 0, 640, 350, AllPlanes, ZPixmap);
+            if (image == nullptr) {
+                return std::nullopt;
+            }
+        }
+        std::vector<std::uint32_t> pixels(640 * 350);
+        for (int y = 0; y < 350; ++y) {
+            std::memcpy(&pixels[static_cast<std::size_t>(y) * 640],
+                        image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line, 640 * 4);
+        }
+        if (image != image_) {
+            XDestroyImage(image);
+        }
+        for (std::uint32_t& pixel : pixels) {
+            pixel &= 0xFFFFFFU;
+        }
+        return pixels;
     }
-    return pixels;
-}
+
+private:
+    Display* display_;
+    XShmSegmentInfo segment_ {};
+    XImage* image_ = nullptr;
+    bool attached_ = false;
+};
+
+Capturer* capturer = nullptr;
+
+std::optional<std::vector<std::uint32_t>> capture(Display*, Window window) { return capturer->capture(window); }
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
@@ -428,6 +498,30 @@ struct Session {
 int measure_program(Server& server, Display* display, const std::string& program_path,
                     std::vector<std::pair<std::string, CpuShare>>& waits);
 
+// Key to screen: letters typed into the name field and taken back with
+// Backspace, each changing the field; false when a key did not show.
+bool report_key_to_screen(Display* display, Window window)
+{
+    std::vector<double> latencies;
+    const KeySym letters[] = { XK_a, XK_b, XK_c, XK_d, XK_e };
+    for (int i = 0; i < 100; ++i) {
+        const KeySym key = i % 2 == 0 ? letters[(i / 2) % 5] : XK_BackSpace;
+        const auto before = capture(display, window);
+        const auto sent = Clock::now();
+        send_key(display, window, key);
+        if (!wait_until([&] { return capture(display, window) != before; }, 5s)) {
+            return false;
+        }
+        latencies.push_back(ms_between(sent, Clock::now()));
+        // Apart, as typed by a person, so each key meets a settled program.
+        std::this_thread::sleep_for(std::chrono::milliseconds(80 + (i * 37) % 60));
+    }
+    std::printf("key to screen: p50 %.1f ms, p95 %.1f ms, max %.1f ms over %zu keys (target p95 <= 50 ms)\n",
+                percentile(latencies, 50), percentile(latencies, 95), percentile(latencies, 100), latencies.size());
+    std::fflush(stdout);
+    return true;
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "measure_window: %s\n", what);
@@ -438,8 +532,9 @@ int fail(const char* what)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        return fail("usage: measure_window PROGRAM STILL_FRAME_PROGRAM");
+    const bool keys_only = argc == 5 && std::strcmp(argv[3], "keys") == 0;
+    if (argc != 3 && !keys_only) {
+        return fail("usage: measure_window PROGRAM STILL_FRAME_PROGRAM [keys RUNS]");
     }
     const std::string program_path = argv[1];
     const std::string still_path = argv[2];
@@ -451,6 +546,18 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(server.display.c_str());
     if (display == nullptr) {
         return fail("cannot open the private display");
+    }
+    Capturer window_reader(display);
+    capturer = &window_reader;
+
+    if (keys_only) {
+        for (int run = 0, runs = std::atoi(argv[4]); run < runs; ++run) {
+            Session session(server, display, program_path);
+            if (!session.open() || !session.reach_name_field() || !report_key_to_screen(display, session.window)) {
+                return fail("no name field, or a key did not show");
+            }
+        }
+        return 0;
     }
 
     // Start-up: process start to the window, and to its first picture that
@@ -547,24 +654,9 @@ int measure_program(Server& server, Display* display, const std::string& program
     }
     report("in the name field:", cpu_over(pid, drill_thread, 3s));
 
-    // Key to screen: letters typed into the name field and taken back with
-    // Backspace, each changing the field.
-    std::vector<double> latencies;
-    const KeySym letters[] = { XK_a, XK_b, XK_c, XK_d, XK_e };
-    for (int i = 0; i < 100; ++i) {
-        const KeySym key = i % 2 == 0 ? letters[(i / 2) % 5] : XK_BackSpace;
-        const auto before = capture(display, session.window);
-        const auto sent = Clock::now();
-        send_key(display, session.window, key);
-        if (!wait_until([&] { return capture(display, session.window) != before; }, 5s)) {
-            return fail("a key did not show");
-        }
-        latencies.push_back(ms_between(sent, Clock::now()));
-        // Apart, as typed by a person, so each key meets a settled program.
-        std::this_thread::sleep_for(std::chrono::milliseconds(80 + (i * 37) % 60));
+    if (!report_key_to_screen(display, session.window)) {
+        return fail("a key did not show");
     }
-    std::printf("key to screen: p50 %.1f ms, p95 %.1f ms, max %.1f ms over %zu keys (target p95 <= 50 ms)\n",
-                percentile(latencies, 50), percentile(latencies, 95), percentile(latencies, 100), latencies.size());
 
     // 50 readings: the count screen's "+" four times from 10.
     if (!session.start_readings(4)) {

@@ -74,53 +74,32 @@ void reserve_pixels(FrameSlot& slot, std::int32_t width, std::int32_t height)
     slot.height = height;
 }
 
-// Under the pixel lock: whether the page and its palette are those of the
-// last frame built from the comparison copy.
-bool matches_last_frame(const Runtime& runtime, const ScreenImage& page)
-{
-    const std::size_t count = std::size_t { page.width } * page.height;
-    const FrameRing& ring = runtime.frames;
-    if (!page.palette || page.pixels.size() < count || count != ring.comparison_copy.size()
-        || runtime.frame_lock.previous_frame_valid.load() == 0) {
-        return false;
-    }
-    const std::size_t palette_entries = std::size_t { 1 } << std::min<int>(page.bits_per_pixel, 8);
-    const auto palette_begin = page.palette->begin();
-    return std::memcmp(page.pixels.data(), ring.comparison_copy.data(), count) == 0
-        && std::equal(
-            palette_begin, palette_begin + static_cast<std::ptrdiff_t>(palette_entries), ring.saved_palette.begin());
-}
-
 // Under the pixel lock: true when the page must become a frame, with its
 // indices and palette then copied into the comparison copy.
 bool copy_changed_page(Runtime& runtime, const ScreenImage& page, bool forced)
 {
     const std::size_t count = std::size_t { page.width } * page.height;
-    if (!page.palette || page.pixels.size() < count || (!forced && matches_last_frame(runtime, page))) {
+    if (!page.palette || page.pixels.size() < count) {
         return false;
     }
     FrameRing& ring = runtime.frames;
     const std::size_t palette_entries = std::size_t { 1 } << std::min<int>(page.bits_per_pixel, 8);
     const auto palette_begin = page.palette->begin();
-    ring.comparison_copy.resize(count);
+    const auto palette_end = palette_begin + static_cast<std::ptrdiff_t>(palette_entries);
+    if (count != ring.comparison_copy.size()) {
+        ring.comparison_copy.assign(count, 0);
+    } else if (!forced && std::memcmp(page.pixels.data(), ring.comparison_copy.data(), count) == 0
+        && std::equal(palette_begin, palette_end, ring.saved_palette.begin())
+        && runtime.frame_lock.previous_frame_valid.load() != 0) {
+        return false;
+    }
     std::memcpy(ring.comparison_copy.data(), page.pixels.data(), count);
-    std::copy(palette_begin, palette_begin + static_cast<std::ptrdiff_t>(palette_entries), ring.saved_palette.begin());
+    std::copy(palette_begin, palette_end, ring.saved_palette.begin());
     return true;
 }
 
-// Whether a run now would build a frame rather than discard itself.
-bool frame_would_change(Runtime& runtime)
-{
-    if (runtime.frame_lock.force_full_frame.load() != 0) {
-        return true;
-    }
-    std::lock_guard pixels(runtime.screen.pixel_lock);
-    const ScreenImage* page = visible_image(runtime);
-    return page != nullptr && page->is_text == 0 && !matches_last_frame(runtime, *page);
-}
-
-void convert_one_at_a_time(
-    const std::uint8_t* indices, std::size_t count, const std::uint32_t* palette, std::uint32_t* pixels)
+void convert_one_at_a_time(const std::uint8_t* indices, std::size_t count, const std::uint32_t* palette,
+                           std::uint32_t* pixels)
 {
     for (std::size_t i = 0; i < count; ++i) {
         pixels[i] = palette[indices[i]];
@@ -131,8 +110,8 @@ void convert_one_at_a_time(
 // A 16-colour page, 16 pixels at a time: each colour channel is a 16-entry
 // byte table, looked up for 16 indices by one byte shuffle; the four channel
 // vectors are then interleaved into 0xAARRGGBB words.
-__attribute__((target("ssse3"))) void convert_sixteen_colours(
-    const std::uint8_t* indices, std::size_t count, const std::uint32_t* palette, std::uint32_t* pixels)
+__attribute__((target("ssse3"))) void convert_sixteen_colours(const std::uint8_t* indices, std::size_t count,
+                                                              const std::uint32_t* palette, std::uint32_t* pixels)
 {
     alignas(16) std::uint8_t channels[4][16];
     for (int entry = 0; entry < 16; ++entry) {
@@ -270,13 +249,4 @@ void produce_frame(Runtime& runtime)
         return;
     }
     grant_screen_change(lock);
-}
-
-void produce_changed_frame(Runtime& runtime)
-{
-    FrameLock& lock = runtime.frame_lock;
-    grant_screen_change(lock);
-    if (lock.screen_change_lock.load(std::memory_order_acquire) == lock_free && frame_would_change(runtime)) {
-        produce_frame(runtime);
-    }
 }

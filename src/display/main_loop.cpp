@@ -53,19 +53,11 @@ CycleOutcome main_loop_cycle(Runtime& runtime, std::int32_t& parity, KeyboardSta
     }
     parity ^= 1;
     check_printer_page(runtime);
-    const bool autodisplay = runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0;
     if (parity == 1) {
-        if (autodisplay) {
+        if (runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0) {
             produce_frame(runtime);
         }
-        return CycleOutcome::go_on;
-    }
-    // A page the drill changed since the last frame is shown now rather than
-    // a cycle later: a key's effect waits at most one cycle for its frame.
-    if (autodisplay) {
-        produce_changed_frame(runtime);
-    }
-    if (lock_keys != nullptr) {
+    } else if (lock_keys != nullptr) {
         if (const auto toggles = lock_keys->lock_toggles()) {
             update_lock_keys(runtime, *toggles);
         }

@@ -1,6 +1,6 @@
 #pragma once
-// The main-loop thread: a 16 ms cycle that makes a frame every second cycle
-// (and on the cycles between, only when the visible page changed), gives the printer page its ten-second rule, polls the lock keys, and
+// The main-loop thread: a 16 ms cycle that makes a frame every second cycle,
+// gives the printer page its ten-second rule, polls the lock keys, and
 // shuts the program down once it is to end.
 
 #include <cstdint>
@@ -16,8 +16,7 @@ void run_main_loop(Runtime& runtime, KeyboardStateReader* lock_keys);
 enum class CycleOutcome { go_on, shut_down };
 
 // One cycle after its sleep: the end check, the parity, the printer page,
-// then a frame (parity 1) or a frame only if the page changed and the lock
-// keys (parity 0).
+// then a frame (parity 1) or the lock keys (parity 0).
 [[nodiscard]] CycleOutcome main_loop_cycle(Runtime& runtime, std::int32_t& parity, KeyboardStateReader* lock_keys);
 
 // Feeds a change of the Caps Lock or Num Lock toggle to key_down (on) or

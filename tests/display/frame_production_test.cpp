@@ -54,9 +54,9 @@ TEST_F(FrameProduction, FirstFrameGoesToTheLastFreeSlotWithEveryPixelThroughTheP
 // conversion; every colour of every channel must land in its own byte.
 TEST_F(FrameProduction, EverySixteenColourPixelOfAFullPageAndOfARaggedOneGoesThroughThePalette)
 {
-    const std::uint32_t colours[16]
-        = { 0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA, 0xFF555555,
-              0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0x7FFFFFFF };
+    const std::uint32_t colours[16] = { 0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA,
+        0xFFAA5500, 0xFFAAAAAA, 0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55,
+        0x7FFFFFFF };
     for (const auto& [width, height] : { std::pair<std::uint16_t, std::uint16_t> { 640, 350 }, { 37, 3 } }) {
         TestPlatform fresh_platform;
         auto fresh = make_test_runtime(fresh_platform);
@@ -103,31 +103,24 @@ TEST_F(FrameProduction, BuildsAFrameExactlyWhenSomethingThatIsShownChanged)
         { "full frame forced", [](Runtime& r, ScreenImage&) { r.frame_lock.force_full_frame.store(1); }, true },
         { "nothing", [](Runtime&, ScreenImage&) {}, false },
     };
-    // The cycles between frames run only when something changed: nothing else moves latest_frame.
-    for (const bool only_changes : { false, true }) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (only_changes ? ", run only for a change" : ""));
-            TestPlatform fresh_platform;
-            const auto fresh = make_test_runtime(fresh_platform);
-            ScreenImage& fresh_page = draw_pattern(show_pixel_page(*fresh, 4, 3));
-            produce_frame(*fresh);
-            c.change(*fresh, fresh_page);
-            if (only_changes) {
-                produce_changed_frame(*fresh);
-            } else {
-                produce_frame(*fresh);
-            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlatform fresh_platform;
+        const auto fresh = make_test_runtime(fresh_platform);
+        ScreenImage& fresh_page = draw_pattern(show_pixel_page(*fresh, 4, 3));
+        produce_frame(*fresh);
+        c.change(*fresh, fresh_page);
+        produce_frame(*fresh);
 
-            EXPECT_EQ(count_slots_in(*fresh, slot_ready), c.builds ? 2 : 1);
-            EXPECT_EQ(fresh->frames.latest_frame.load(), only_changes && !c.builds ? 1 : 2);
-            EXPECT_EQ(fresh->frame_lock.force_full_frame.load(), 0);
-            EXPECT_EQ(fresh->frame_lock.previous_frame_valid.load(), 1);
-            if (c.builds) {
-                const FrameSlot& built = fresh->frames.frame_ring[1];
-                EXPECT_EQ(built.sequence.load(), 2);
-                for (std::size_t i = 0; i < 12; ++i) {
-                    EXPECT_EQ(built.pixels[i], (*fresh_page.palette)[fresh_page.pixels[i]]) << "pixel " << i;
-                }
+        EXPECT_EQ(count_slots_in(*fresh, slot_ready), c.builds ? 2 : 1);
+        EXPECT_EQ(fresh->frames.latest_frame.load(), 2);
+        EXPECT_EQ(fresh->frame_lock.force_full_frame.load(), 0);
+        EXPECT_EQ(fresh->frame_lock.previous_frame_valid.load(), 1);
+        if (c.builds) {
+            const FrameSlot& built = fresh->frames.frame_ring[1];
+            EXPECT_EQ(built.sequence.load(), 2);
+            for (std::size_t i = 0; i < 12; ++i) {
+                EXPECT_EQ(built.pixels[i], (*fresh_page.palette)[fresh_page.pixels[i]]) << "pixel " << i;
             }
         }
     }

@@ -43,9 +43,9 @@ std::vector<std::uint32_t> held_keys_of(Runtime& runtime)
     return runtime.keyboard.held_keys;
 }
 
-TEST_F(DisplayTest, OddCyclesMakeFramesAndEvenCyclesPollTheLockKeysAndShowOnlyChanges)
+TEST_F(DisplayTest, OddCyclesMakeFramesAndEvenCyclesPollTheLockKeys)
 {
-    ScreenImage& page = show_pixel_page(*runtime, 16, 8);
+    show_pixel_page(*runtime, 16, 8);
     ScriptedLockKeys lock_keys;
     lock_keys.toggles.caps_lock = true;
     std::int32_t parity = 0;
@@ -59,17 +59,7 @@ TEST_F(DisplayTest, OddCyclesMakeFramesAndEvenCyclesPollTheLockKeysAndShowOnlyCh
     EXPECT_EQ(parity, 0);
     EXPECT_EQ(lock_keys.reads, 1);
     EXPECT_EQ(held_keys_of(*runtime), std::vector<std::uint32_t> { key_caps_lock });
-    EXPECT_EQ(runtime->frames.latest_frame.load(), 1)
-        << "an even cycle with nothing new does not make the window redraw";
-
-    // A change drawn just after an odd cycle is on its way at the even one.
-    ASSERT_EQ(main_loop_cycle(*runtime, parity, &lock_keys), CycleOutcome::go_on);
-    page.pixels[5] = 7;
-    ASSERT_EQ(main_loop_cycle(*runtime, parity, &lock_keys), CycleOutcome::go_on);
-    EXPECT_EQ(parity, 0);
-    EXPECT_EQ(count_slots_in(*runtime, slot_ready), 2);
     const std::int64_t latest = runtime->frames.latest_frame.load();
-    EXPECT_EQ(latest, 3);
 
     runtime->shutdown.autodisplay = 0;
     ASSERT_EQ(main_loop_cycle(*runtime, parity, &lock_keys), CycleOutcome::go_on);
