@@ -71,6 +71,36 @@ protected:
         ASSERT_NO_FATAL_FAILURE(start_program());
     }
 
+    // From the count screen through ten readings to the print question.
+    void reach_print_question()
+    {
+        reach_count_screen();
+        press({ "s" });
+        // Ten readings: a key ends each of the caliper's two pauses, the answer
+        // is "1", confirmed, and a key follows the verdict.
+        for (int reading = 1; reading <= 10; ++reading) {
+            press({ "space", "space" });
+            ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, 10s))
+                << "reading " << reading << ":\n"
+                << rows_as_text(window_rows(server.display(), window));
+            press({ "1", "Return", "s" });
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    return window_has_text(server.display(), window, "RISPOSTA ESATTA")
+                        || window_has_text(server.display(), window, "RISPOSTA ERRATA");
+                },
+                10s))
+                << "no verdict for reading " << reading;
+            press({ "space" });
+            ASSERT_TRUE(
+                wait_until([&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, 10s))
+                << "reading " << reading << " stays:\n"
+                << rows_as_text(window_rows(server.display(), window));
+        }
+        ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, 10s))
+            << rows_as_text(window_rows(server.display(), window));
+    }
+
     CupsServer cups;
     TemporaryDirectory home;
     std::unique_ptr<CupsClientEnvironment> client;
@@ -78,30 +108,7 @@ protected:
 
 TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdown)
 {
-    reach_count_screen();
-    press({ "s" });
-    // Ten readings: a key ends each of the caliper's two pauses, the answer
-    // is "1", confirmed, and a key follows the verdict.
-    for (int reading = 1; reading <= 10; ++reading) {
-        press({ "space", "space" });
-        ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, 10s))
-            << "reading " << reading << ":\n"
-            << rows_as_text(window_rows(server.display(), window));
-        press({ "1", "Return", "s" });
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return window_has_text(server.display(), window, "RISPOSTA ESATTA")
-                    || window_has_text(server.display(), window, "RISPOSTA ERRATA");
-            },
-            10s))
-            << "no verdict for reading " << reading;
-        press({ "space" });
-        ASSERT_TRUE(wait_until([&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, 10s))
-            << "reading " << reading << " stays:\n"
-            << rows_as_text(window_rows(server.display(), window));
-    }
-    ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, 10s))
-        << rows_as_text(window_rows(server.display(), window));
+    ASSERT_NO_FATAL_FAILURE(reach_print_question());
     EXPECT_TRUE(cups.wait_for_captures(1, 0ms).empty());
 
     press({ "s" });
@@ -124,6 +131,23 @@ TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdo
     EXPECT_EQ(trimmed(row_text(page, 1, 15)), "       *******************   STATISTICHE  *********************");
     EXPECT_TRUE(row_text(page, 3, 15).starts_with("NUMERO LETTURE: 10     NUMERO ERRORI: ")) << row_text(page, 3, 15);
     EXPECT_EQ(trimmed(row_text(page, 4, 15)), "                          NOME:MARIO");
+}
+
+TEST_F(PrintingProgram, AFrozenServerHoldsTheShutdownNoLongerThanThePrintTimeOut)
+{
+    ASSERT_NO_FATAL_FAILURE(reach_print_question());
+    press({ "s" });
+    // The scheduler stops answering: the page printed at the shutdown is
+    // given up after the printer's time-out (three seconds at most).
+    cups.pause();
+    ASSERT_TRUE(request_window_close(server.display(), window));
+    const auto closed = std::chrono::steady_clock::now();
+    const std::optional<int> status = program->wait_for_exit(10s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+    cups.resume();
+    EXPECT_EQ(status, std::optional<int>(0));
+    EXPECT_LT(seconds, 4.5);
+    EXPECT_TRUE(cups.wait_for_captures(1, 1s).empty());
 }
 
 } // namespace
