@@ -39,7 +39,9 @@ void reset_text_view(ScreenImage& page)
 }
 
 // Frame production reads the visible page without expecting it to vanish; a
-// mode change asks it to stand aside (1) and waits until it has (2).
+// mode change asks it to stand aside (1) and waits until it has (2). Once the
+// program is stopping the main loop makes no more frames and grants nothing,
+// so a stop ends the wait too: the change goes ahead and the drill can park.
 bool take_screen_change_lock(Runtime& runtime)
 {
     if (runtime.shutdown.autodisplay.load(std::memory_order_acquire) == 0
@@ -48,7 +50,8 @@ bool take_screen_change_lock(Runtime& runtime)
     }
     std::int32_t expected = lock_free;
     runtime.frame_lock.screen_change_lock.compare_exchange_strong(expected, lock_requested, std::memory_order_acq_rel);
-    while (runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) != lock_granted) {
+    while (runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) != lock_granted
+           && runtime.shutdown.stop_requested.load(std::memory_order_acquire) == 0) {
         std::this_thread::yield();
     }
     return true;

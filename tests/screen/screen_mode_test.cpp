@@ -4,6 +4,8 @@
 #include "screen/text_output.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -231,6 +233,40 @@ TEST_F(ScreenMode, ARealModeChangeWaitsForFrameProductionToStandAside)
     EXPECT_EQ(state_after_grant, 0);
     EXPECT_EQ(starting->frame_lock.screen_change_lock, lock_free);
     EXPECT_EQ(starting->frame_lock.previous_frame_valid, 0);
+    EXPECT_EQ(visible_image(*starting)->mode, 9);
+}
+
+TEST_F(ScreenMode, AModeChangeWaitingForAMainLoopThatStoppedGoesAheadOnTheStop)
+{
+    // The window closed while the drill was changing mode: the main loop is
+    // shutting down and grants nothing, and waits for the drill to park.
+    TestPlatform fresh;
+    auto starting = make_test_runtime(fresh);
+    set_screen_mode(*starting, 0, 0, 0, 0, 0, mode_given);
+    starting->shutdown.main_loop_started = 1;
+    std::atomic<bool> changed { false };
+    std::thread drill([&] {
+        set_screen_mode(*starting, 9, 0, 0, 0, 0, mode_given);
+        changed = true;
+    });
+    const auto within_seconds = [](int seconds, const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    };
+    const bool requested
+        = within_seconds(5, [&] { return starting->frame_lock.screen_change_lock.load() == lock_requested; });
+    starting->shutdown.stop_requested = 1;
+    const bool ended = within_seconds(5, [&] { return changed.load(); });
+    if (!ended) {
+        starting->frame_lock.screen_change_lock.store(lock_granted); // lets the thread end
+    }
+    drill.join();
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(ended) << "the mode change still waited after the stop";
+    EXPECT_EQ(starting->frame_lock.screen_change_lock, lock_free);
     EXPECT_EQ(visible_image(*starting)->mode, 9);
 }
 
