@@ -143,6 +143,11 @@ void window_closed(ProgramWindow& program_window)
     }
 }
 
+void hand_box_break_keys_to_program(X11MessageBoxes& boxes, Runtime& runtime)
+{
+    boxes.set_break_handler([&runtime] { request_program_end(runtime); });
+}
+
 void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
 {
     Runtime& runtime = program_window.runtime;

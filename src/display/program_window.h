@@ -26,6 +26,11 @@ struct ProgramWindow {
 // Ends the process with status 1 when the display mode is refused.
 [[noreturn]] void run_program_window(ProgramWindow& program_window, int& argc, char** argv);
 
+// The break keys pressed in one of the program's message boxes (the error
+// report's, say, which the drill thread waits in) end the program as they
+// do in its window. Called before the first box can be shown.
+void hand_box_break_keys_to_program(X11MessageBoxes& boxes, Runtime& runtime);
+
 // The callbacks, also reached by tests.
 void present_frame(ProgramWindow& program_window);
 void redraw_timer(ProgramWindow& program_window);

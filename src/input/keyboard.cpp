@@ -112,18 +112,19 @@ void signal_pending_event(Runtime& runtime)
 
 } // namespace
 
+void request_program_end(Runtime& runtime)
+{
+    runtime.shutdown.end_requested.store(1, std::memory_order_release);
+}
+
 void key_down(Runtime& runtime, KeyCode code)
 {
     if (code == 0)
         code = key_character_zero;
     const Modifiers modifiers = hold_key(runtime.keyboard, code);
 
-    if (code == key_break || (code == key_scroll_lock && modifiers.ctrl)) {
-        runtime.shutdown.end_requested.store(1, std::memory_order_release);
-        return;
-    }
-    if (code == key_f4 && modifiers.alt) {
-        runtime.shutdown.end_requested.store(1, std::memory_order_release);
+    if (code == key_break || (code == key_scroll_lock && modifiers.ctrl) || (code == key_f4 && modifiers.alt)) {
+        request_program_end(runtime);
         return;
     }
     if (code == key_pause || (code == key_num_lock && modifiers.ctrl)) {

@@ -27,6 +27,10 @@ enum : KeyCode {
 void key_down(Runtime& runtime, KeyCode code);
 void key_up(Runtime& runtime, KeyCode code);
 
+// What the break keys and Alt+F4 do: the program is to end, and the main
+// loop shuts it down with the exit code as it stands. Any thread.
+void request_program_end(Runtime& runtime);
+
 // The window toolkit's modifier bits as its modifier query reports them.
 enum : int { toolkit_shift = 1, toolkit_ctrl = 2, toolkit_alt = 4 };
 

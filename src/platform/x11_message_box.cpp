@@ -35,7 +35,10 @@ struct Button {
     int width = 0;
     int height = 0;
 
-    [[nodiscard]] bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    [[nodiscard]] bool contains(int px, int py) const
+    {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
 };
 
 struct Geometry {
@@ -51,7 +54,8 @@ std::vector<std::string_view> lines_of(std::string_view text)
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line
+            = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -67,16 +71,15 @@ bool font_has_glyph(const XFontStruct& font, char32_t code)
 {
     const unsigned row = code >> 8;
     const unsigned column = code & 0xFF;
-    if (row < font.min_byte1 || row > font.max_byte1 || column < font.min_char_or_byte2 ||
-        column > font.max_char_or_byte2) {
+    if (row < font.min_byte1 || row > font.max_byte1 || column < font.min_char_or_byte2
+        || column > font.max_char_or_byte2) {
         return false;
     }
     if (font.per_char == nullptr) {
         return true;
     }
     const unsigned columns = font.max_char_or_byte2 - font.min_char_or_byte2 + 1;
-    const XCharStruct& glyph =
-        font.per_char[(row - font.min_byte1) * columns + (column - font.min_char_or_byte2)];
+    const XCharStruct& glyph = font.per_char[(row - font.min_byte1) * columns + (column - font.min_char_or_byte2)];
     return glyph.width != 0 || glyph.lbearing != 0 || glyph.rbearing != 0 || glyph.ascent != 0 || glyph.descent != 0;
 }
 
@@ -89,7 +92,7 @@ std::vector<XChar2b> glyphs_of(const XFontStruct& font, std::string_view text)
         if (!font_has_glyph(font, code)) {
             code = '?';
         }
-        glyphs.push_back(XChar2b{static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
+        glyphs.push_back(XChar2b { static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF) });
     }
     return glyphs;
 }
@@ -106,7 +109,7 @@ std::string latin1_of_cp437(std::string_view text)
 
 class Dialog {
 public:
-    Dialog(Display* display, const MessageBoxRequest& request, Window owner);
+    Dialog(Display* display, const MessageBoxRequest& request, Window owner, const std::function<void()>& on_break);
     ~Dialog();
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
@@ -116,8 +119,8 @@ public:
 
 private:
     void load_font();
-    [[nodiscard]] unsigned long colour(unsigned short red, unsigned short green, unsigned short blue,
-                                       unsigned long fallback);
+    [[nodiscard]] unsigned long colour(
+        unsigned short red, unsigned short green, unsigned short blue, unsigned long fallback);
     void lay_out();
     [[nodiscard]] Geometry placement() const;
     void create_window();
@@ -133,6 +136,7 @@ private:
     Display* display_;
     const MessageBoxRequest& request_;
     Window owner_;
+    const std::function<void()>& on_break_;
     int screen_;
     Window window_ = 0;
     GC gc_ = nullptr;
@@ -156,13 +160,17 @@ private:
     bool answered_ = false;
 };
 
-Dialog::Dialog(Display* display, const MessageBoxRequest& request, Window owner)
-    : display_(display), request_(request), owner_(owner), screen_(DefaultScreen(display))
+Dialog::Dialog(Display* display, const MessageBoxRequest& request, Window owner, const std::function<void()>& on_break)
+    : display_(display)
+    , request_(request)
+    , owner_(owner)
+    , on_break_(on_break)
+    , screen_(DefaultScreen(display))
 {
     if (request.buttons == MessageBoxButtons::yes_no) {
-        buttons_ = {Button{MessageBoxResult::yes, "Yes"}, Button{MessageBoxResult::no, "No"}};
+        buttons_ = { Button { MessageBoxResult::yes, "Yes" }, Button { MessageBoxResult::no, "No" } };
     } else {
-        buttons_ = {Button{MessageBoxResult::ok, "OK"}};
+        buttons_ = { Button { MessageBoxResult::ok, "OK" } };
     }
     background_ = colour(0xEEEE, 0xEEEE, 0xEEEE, WhitePixel(display, screen_));
     button_face_ = colour(0xD8D8, 0xD8D8, 0xD8D8, WhitePixel(display, screen_));
@@ -204,7 +212,7 @@ void Dialog::load_font()
 
 unsigned long Dialog::colour(unsigned short red, unsigned short green, unsigned short blue, unsigned long fallback)
 {
-    XColor wanted{};
+    XColor wanted {};
     wanted.red = red;
     wanted.green = green;
     wanted.blue = blue;
@@ -222,21 +230,25 @@ void Dialog::lay_out()
 
     int text_width = 0;
     for (const std::string_view line : lines_of(request_.text)) {
-        lines_.push_back(font_ != nullptr ? glyphs_of(*font_, line) : std::vector<XChar2b>{});
+        lines_.push_back(font_ != nullptr ? glyphs_of(*font_, line) : std::vector<XChar2b> {});
         if (font_ != nullptr) {
-            text_width = std::max(text_width, XTextWidth16(font_, lines_.back().data(), static_cast<int>(lines_.back().size())));
+            text_width = std::max(
+                text_width, XTextWidth16(font_, lines_.back().data(), static_cast<int>(lines_.back().size())));
         }
     }
 
     int button_width = minimum_button_width;
     for (const Button& button : buttons_) {
-        const int label_width = font_ != nullptr ? XTextWidth(font_, button.label, static_cast<int>(std::char_traits<char>::length(button.label))) : 0;
+        const int label_width = font_ != nullptr
+            ? XTextWidth(font_, button.label, static_cast<int>(std::char_traits<char>::length(button.label)))
+            : 0;
         button_width = std::max(button_width, label_width + 24);
     }
     const int button_height = ascent + descent + 12;
-    const int buttons_width = static_cast<int>(buttons_.size()) * button_width + (static_cast<int>(buttons_.size()) - 1) * button_gap;
+    const int buttons_width
+        = static_cast<int>(buttons_.size()) * button_width + (static_cast<int>(buttons_.size()) - 1) * button_gap;
 
-    const int content_width = std::max({text_width, buttons_width, minimum_content_width});
+    const int content_width = std::max({ text_width, buttons_width, minimum_content_width });
     width_ = std::min(content_width + 2 * margin, DisplayWidth(display_, screen_));
     const int text_height = static_cast<int>(lines_.size()) * line_height_;
     height_ = std::min(margin + text_height + margin + button_height + margin, DisplayHeight(display_, screen_));
@@ -257,16 +269,17 @@ Geometry Dialog::placement() const
 {
     int centre_x = DisplayWidth(display_, screen_) / 2;
     int centre_y = DisplayHeight(display_, screen_) / 2;
-    XWindowAttributes owner{};
+    XWindowAttributes owner {};
     int owner_x = 0;
     int owner_y = 0;
     Window child = 0;
-    if (owner_ != 0 && XGetWindowAttributes(display_, owner_, &owner) != 0 &&
-        XTranslateCoordinates(display_, owner_, RootWindow(display_, screen_), 0, 0, &owner_x, &owner_y, &child) != 0) {
+    if (owner_ != 0 && XGetWindowAttributes(display_, owner_, &owner) != 0
+        && XTranslateCoordinates(display_, owner_, RootWindow(display_, screen_), 0, 0, &owner_x, &owner_y, &child)
+            != 0) {
         centre_x = owner_x + owner.width / 2;
         centre_y = owner_y + owner.height / 2;
     }
-    Geometry geometry{centre_x - width_ / 2, centre_y - height_ / 2, width_, height_};
+    Geometry geometry { centre_x - width_ / 2, centre_y - height_ / 2, width_, height_ };
     geometry.x = std::clamp(geometry.x, 0, std::max(0, DisplayWidth(display_, screen_) - width_));
     geometry.y = std::clamp(geometry.y, 0, std::max(0, DisplayHeight(display_, screen_) - height_));
     return geometry;
@@ -276,9 +289,9 @@ void Dialog::create_window()
 {
     const Geometry at = placement();
     window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen_), at.x, at.y, static_cast<unsigned>(at.width),
-                                  static_cast<unsigned>(at.height), 0, foreground_, background_);
+        static_cast<unsigned>(at.height), 0, foreground_, background_);
     XSelectInput(display_, window_,
-                 ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
+        ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     if (font_ != nullptr) {
         XSetFont(display_, gc_, font_->fid);
@@ -301,18 +314,18 @@ void Dialog::set_window_properties()
 {
     const std::string latin1_caption = latin1_of_cp437(request_.caption);
     XChangeProperty(display_, window_, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(latin1_caption.data()), static_cast<int>(latin1_caption.size()));
+        reinterpret_cast<const unsigned char*>(latin1_caption.data()), static_cast<int>(latin1_caption.size()));
     const std::string utf8_caption = utf8_of_cp437(request_.caption);
     XChangeProperty(display_, window_, atom_of(display_, "_NET_WM_NAME"), atom_of(display_, "UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(utf8_caption.data()),
-                    static_cast<int>(utf8_caption.size()));
+        PropModeReplace, reinterpret_cast<const unsigned char*>(utf8_caption.data()),
+        static_cast<int>(utf8_caption.size()));
 
     char class_name[] = "calibro";
     char class_class[] = "Calibro";
-    XClassHint class_hint{class_name, class_class};
+    XClassHint class_hint { class_name, class_class };
     XSetClassHint(display_, window_, &class_hint);
 
-    XWMHints wm_hints{};
+    XWMHints wm_hints {};
     wm_hints.flags = InputHint | StateHint;
     wm_hints.input = True;
     wm_hints.initial_state = NormalState;
@@ -324,7 +337,7 @@ void Dialog::set_window_properties()
 
     const Atom dialog_type = atom_of(display_, "_NET_WM_WINDOW_TYPE_DIALOG");
     XChangeProperty(display_, window_, atom_of(display_, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&dialog_type), 1);
+        reinterpret_cast<const unsigned char*>(&dialog_type), 1);
 
     std::vector<Atom> states;
     if (owner_ != 0) {
@@ -336,7 +349,7 @@ void Dialog::set_window_properties()
     }
     if (!states.empty()) {
         XChangeProperty(display_, window_, atom_of(display_, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+            reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
 }
 
@@ -365,25 +378,25 @@ void Dialog::draw_button(std::size_t index)
     const bool pressed = static_cast<int>(index) == pressed_;
     XSetForeground(display_, gc_, pressed ? background_ : button_face_);
     XFillRectangle(display_, window_, gc_, button.x, button.y, static_cast<unsigned>(button.width),
-                   static_cast<unsigned>(button.height));
+        static_cast<unsigned>(button.height));
     XSetForeground(display_, gc_, foreground_);
     // The focused button has a second border inside the first.
     for (int inset = 0; inset < (focused ? 2 : 1); ++inset) {
         XDrawRectangle(display_, window_, gc_, button.x + inset, button.y + inset,
-                       static_cast<unsigned>(button.width - 1 - 2 * inset),
-                       static_cast<unsigned>(button.height - 1 - 2 * inset));
+            static_cast<unsigned>(button.width - 1 - 2 * inset), static_cast<unsigned>(button.height - 1 - 2 * inset));
     }
     if (focused) {
         XSetLineAttributes(display_, gc_, 1, LineOnOffDash, CapButt, JoinMiter);
         XDrawRectangle(display_, window_, gc_, button.x + 4, button.y + 4, static_cast<unsigned>(button.width - 9),
-                       static_cast<unsigned>(button.height - 9));
+            static_cast<unsigned>(button.height - 9));
         XSetLineAttributes(display_, gc_, 1, LineSolid, CapButt, JoinMiter);
     }
     if (font_ != nullptr) {
         const int length = static_cast<int>(std::char_traits<char>::length(button.label));
         const int label_width = XTextWidth(font_, button.label, length);
         const int baseline = button.y + (button.height + font_->ascent - font_->descent) / 2;
-        XDrawString(display_, window_, gc_, button.x + (button.width - label_width) / 2, baseline, button.label, length);
+        XDrawString(
+            display_, window_, gc_, button.x + (button.width - label_width) / 2, baseline, button.label, length);
     }
 }
 
@@ -400,8 +413,21 @@ void Dialog::handle_key_press(XKeyEvent& event)
     char text[8];
     XLookupString(&event, text, sizeof text, &key, nullptr);
     const bool yes_no = request_.buttons == MessageBoxButtons::yes_no;
+    const bool ctrl = (event.state & ControlMask) != 0;
     answer_key_ = 0;
     switch (key) {
+    case XK_Break:
+    case XK_Pause:
+    case XK_Scroll_Lock:
+        if ((key == XK_Break || ctrl) && on_break_) {
+            on_break_();
+        }
+        break;
+    case XK_F4:
+        if ((event.state & Mod1Mask) != 0) {
+            choose_on_release(event, yes_no ? MessageBoxResult::no : MessageBoxResult::ok);
+        }
+        break;
     case XK_Return:
     case XK_KP_Enter:
     case XK_space:
@@ -514,8 +540,8 @@ MessageBoxResult Dialog::run(const PrivateDisplay& connection, const std::atomic
                 }
                 break;
             case ClientMessage:
-                if (event.xclient.message_type == protocols_ &&
-                    static_cast<Atom>(event.xclient.data.l[0]) == delete_window_) {
+                if (event.xclient.message_type == protocols_
+                    && static_cast<Atom>(event.xclient.data.l[0]) == delete_window_) {
                     result_ = buttons_.size() == 2 ? MessageBoxResult::no : MessageBoxResult::ok;
                     answered_ = true;
                 }
@@ -535,7 +561,7 @@ MessageBoxResult Dialog::run(const PrivateDisplay& connection, const std::atomic
             break;
         }
         // The connection's descriptor also wakes us when the server goes away.
-        pollfd wait{ConnectionNumber(display_), POLLIN, 0};
+        pollfd wait { ConnectionNumber(display_), POLLIN, 0 };
         poll(&wait, 1, 50);
     }
     return answered_ ? result_ : MessageBoxResult::not_shown;
@@ -553,6 +579,6 @@ MessageBoxResult X11MessageBoxes::show_message_box(const MessageBoxRequest& requ
         return MessageBoxResult::not_shown;
     }
     const Window owner = request.owned_by_program_window ? owner_window_.load(std::memory_order_relaxed) : 0;
-    Dialog dialog(connection.get(), request, owner);
+    Dialog dialog(connection.get(), request, owner, break_handler_);
     return dialog.run(connection, withdrawn_);
 }

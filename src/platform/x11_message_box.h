@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 
 #include <atomic>
+#include <functional>
 
 class X11MessageBoxes final : public MessageBoxes {
 public:
@@ -23,7 +24,15 @@ public:
     // Open boxes notice within one look at their events (at most 50 ms).
     void withdraw_all_boxes() override { withdrawn_.store(true, std::memory_order_release); }
 
+    // The program's break keys (Break, Ctrl+Pause, Ctrl+Scroll Lock) pressed
+    // in a box end the program as they do in its window: the box calls this,
+    // on its own thread, and stays open until it is answered or withdrawn.
+    // Set once, before the first box. Alt+F4 in a box closes the box, as
+    // the close button does.
+    void set_break_handler(std::function<void()> handler) { break_handler_ = std::move(handler); }
+
 private:
+    std::function<void()> break_handler_;
     std::atomic<unsigned long> owner_window_{0};
     std::atomic<bool> withdrawn_{false};
 };

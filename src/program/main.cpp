@@ -31,6 +31,7 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         runtime.program_name = argv[0];
     }
+    hand_box_break_keys_to_program(message_boxes, runtime);
 
     const std::optional<KeyboardSnapshot> held = keyboard.keyboard_snapshot();
     start_up(runtime, argc > 0 ? argv[0] : nullptr, held ? &*held : nullptr);

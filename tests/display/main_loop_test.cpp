@@ -4,6 +4,7 @@
 
 #include "display/main_loop.h"
 
+#include "display/program_window.h"
 #include "display/startup.h"
 #include "display_fixture.h"
 #include "drill/printer_page.h"
@@ -11,8 +12,13 @@
 #include "input/keyboard.h"
 #include "input/traps.h"
 #include "platform/keyboard_state.h"
+#include "platform/x11_message_box.h"
+#include "xvfb.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -218,5 +224,92 @@ TEST(ShutdownDuringErrorReport, WithdrawsTheBoxAndEndsWithinACycle)
     EXPECT_EQ(platform.message_boxes.shown().at(0).caption, "Unhandled Error #5 - calibro");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
 }
+
+// The same in the real box on a private X server, run by the main loop: the
+// window closing, and Alt+F4, Ctrl+Pause or Ctrl+Scroll Lock pressed in the
+// box (which has the keyboard), each end the process with status 0 within
+// half a second.
+class StopDuringErrorReport : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(StopDuringErrorReport, EndsTheProcessWithStatusZeroWithinHalfASecond)
+{
+    XvfbServer server;
+    ASSERT_TRUE(server.running()) << server.failure();
+    setenv("DISPLAY", server.display().c_str(), 1);
+    X11MessageBoxes boxes;
+    TestPlatform platform;
+    auto runtime = make_test_runtime(platform);
+    runtime->platform.message_boxes = &boxes;
+    hand_box_break_keys_to_program(boxes, *runtime);
+    reset_traps(*runtime);
+    runtime->shutdown.release_parked_threads = true;
+    runtime->shutdown.parked_threads = parked_timer;
+    std::thread drill([&] {
+        try {
+            raise_error(*runtime, 5);
+            dispatch_events(*runtime, 137);
+            for (;;) {
+                if (runtime->events.pending_event != 0) {
+                    dispatch_events(*runtime, 138);
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        } catch (const DrillThreadReleased&) {
+        }
+    });
+    const std::string stop = GetParam();
+    std::chrono::steady_clock::time_point stopped {};
+    std::atomic<bool> delivered { false };
+    std::atomic<bool> main_loop_ended { false };
+    std::thread user([&] {
+        const auto box = find_window_by_title(server.display(), "Unhandled Error #5 - calibro", 10s);
+        if (!box) {
+            runtime->shutdown.close_requested = 1; // lets the test end; it fails below
+            return;
+        }
+        if (stop == "window closed") {
+            stopped = std::chrono::steady_clock::now();
+            runtime->shutdown.close_requested = 1;
+        } else {
+            const bool sent = press_keys(server.display(), *box, { stop });
+            stopped = std::chrono::steady_clock::now();
+            if (!sent) {
+                runtime->shutdown.close_requested = 1;
+                return;
+            }
+        }
+        delivered = true;
+        // A stop that went unnoticed: the window closes after all, too late.
+        if (!wait_until([&] { return main_loop_ended.load(); }, 5s)) {
+            runtime->shutdown.close_requested = 1;
+        }
+    });
+    std::optional<int> status;
+    try {
+        run_main_loop(*runtime, nullptr);
+    } catch (const ProcessEnded& ended) {
+        status = ended.status;
+    }
+    const auto ended = std::chrono::steady_clock::now();
+    main_loop_ended = true;
+    user.join();
+    drill.join();
+    ASSERT_TRUE(delivered) << "the box did not show, or the stop could not be sent";
+    EXPECT_EQ(status, std::optional<int>(0));
+    EXPECT_LT(ended - stopped, 500ms);
+    EXPECT_TRUE(wait_until_no_window_titled(server.display(), "Unhandled Error #5 - calibro"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopDuringErrorReport,
+    ::testing::Values("window closed", "alt+F4", "ctrl+Pause", "ctrl+Scroll_Lock"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        std::string name;
+        for (const char* c = info.param; *c != 0; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+                name += *c;
+            }
+        }
+        return name;
+    });
 
 } // namespace

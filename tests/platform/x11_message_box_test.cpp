@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -180,6 +181,8 @@ TEST_F(X11MessageBox, KeysAnswerTheBox)
         {MessageBoxButtons::yes_no, {"Right", "space"}, MessageBoxResult::no},
         {MessageBoxButtons::yes_no, {"Tab", "shift+Tab", "Return"}, MessageBoxResult::yes},
         {MessageBoxButtons::yes_no, {"Right", "Right", "Return"}, MessageBoxResult::yes},
+        {MessageBoxButtons::yes_no, {"alt+F4"}, MessageBoxResult::no},
+        {MessageBoxButtons::ok, {"alt+F4"}, MessageBoxResult::ok},
         {MessageBoxButtons::ok, {"Return"}, MessageBoxResult::ok},
         {MessageBoxButtons::ok, {"Escape"}, MessageBoxResult::ok},
         {MessageBoxButtons::ok, {"n", "Tab", "space"}, MessageBoxResult::ok},
@@ -194,6 +197,34 @@ TEST_F(X11MessageBox, KeysAnswerTheBox)
         ASSERT_TRUE(press_keys(server.display(), window, c.keys));
         EXPECT_EQ(answer_of(answer), c.expected);
         EXPECT_TRUE(wait_until_no_window_titled(server.display(), caption));
+    }
+}
+
+TEST_F(X11MessageBox, BreakKeysGoToTheBreakHandlerAndLeaveTheBoxOpen)
+{
+    std::atomic<int> breaks { 0 };
+    boxes.set_break_handler([&] { ++breaks; });
+    const std::pair<const char*, int> cases[] = {
+        {"ctrl+Pause", 1},
+        {"ctrl+Scroll_Lock", 1},
+        {"Pause", 0},
+        {"Scroll_Lock", 0},
+        {"F4", 0},
+    };
+    for (const auto& [key, expected] : cases) {
+        SCOPED_TRACE(key);
+        breaks = 0;
+        auto answer = show({"Line: 3 (in main module)\nIllegal function call\nContinue?", "Unhandled Error #5 - calibro",
+                            MessageBoxButtons::yes_no, MessageBoxModality::system_modal, true});
+        const WindowId window = window_titled("Unhandled Error #5 - calibro");
+        ASSERT_NE(window, 0U);
+        ASSERT_TRUE(press_keys(server.display(), window, {key}));
+        EXPECT_TRUE(wait_until([&] { return breaks.load() == expected; }, 2s)) << breaks.load();
+        EXPECT_EQ(answer.wait_for(100ms), std::future_status::timeout) << "the box stays open";
+        ASSERT_TRUE(press_keys(server.display(), window, {"n"}));
+        EXPECT_EQ(answer_of(answer), MessageBoxResult::no);
+        EXPECT_TRUE(wait_until_no_window_titled(server.display(), "Unhandled Error #5 - calibro"));
+        EXPECT_EQ(breaks.load(), expected);
     }
 }
 
