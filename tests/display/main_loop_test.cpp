@@ -184,6 +184,29 @@ TEST_F(Shutdown, ClosingTheWindowEndsTheMainLoopWithinACycleOrTwo)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
 }
 
+// A drill thread that raises error 5 with no handler bound, so that it waits
+// in the error report's box, and afterwards checks its events every
+// millisecond until it parks. The timer thread counts as parked already.
+std::thread drill_in_error_report(Runtime& runtime)
+{
+    reset_traps(runtime);
+    runtime.shutdown.release_parked_threads = true;
+    runtime.shutdown.parked_threads = parked_timer;
+    return std::thread([&runtime] {
+        try {
+            raise_error(runtime, 5);
+            dispatch_events(runtime, 137);
+            for (;;) {
+                if (runtime.events.pending_event != 0) {
+                    dispatch_events(runtime, 138);
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        } catch (const DrillThreadReleased&) {
+        }
+    });
+}
+
 // A drill thread waiting in the error report's box when the window closes:
 // the box is withdrawn, the drill goes on as after Yes and parks at its next
 // event check, and the shutdown ends the process.
@@ -191,23 +214,8 @@ TEST(ShutdownDuringErrorReport, WithdrawsTheBoxAndEndsWithinACycle)
 {
     TestPlatform platform;
     auto runtime = make_test_runtime(platform);
-    reset_traps(*runtime);
     platform.message_boxes.hold_boxes_open();
-    runtime->shutdown.release_parked_threads = true;
-    runtime->shutdown.parked_threads = parked_timer;
-    std::thread drill([&] {
-        try {
-            raise_error(*runtime, 5);
-            dispatch_events(*runtime, 137);
-            for (;;) {
-                if (runtime->events.pending_event != 0) {
-                    dispatch_events(*runtime, 138);
-                }
-                std::this_thread::sleep_for(1ms);
-            }
-        } catch (const DrillThreadReleased&) {
-        }
-    });
+    std::thread drill = drill_in_error_report(*runtime);
     while (platform.message_boxes.shown().empty()) {
         std::this_thread::sleep_for(1ms);
     }
@@ -241,22 +249,7 @@ TEST_P(StopDuringErrorReport, EndsTheProcessWithStatusZeroWithinHalfASecond)
     auto runtime = make_test_runtime(platform);
     runtime->platform.message_boxes = &boxes;
     hand_box_break_keys_to_program(boxes, *runtime);
-    reset_traps(*runtime);
-    runtime->shutdown.release_parked_threads = true;
-    runtime->shutdown.parked_threads = parked_timer;
-    std::thread drill([&] {
-        try {
-            raise_error(*runtime, 5);
-            dispatch_events(*runtime, 137);
-            for (;;) {
-                if (runtime->events.pending_event != 0) {
-                    dispatch_events(*runtime, 138);
-                }
-                std::this_thread::sleep_for(1ms);
-            }
-        } catch (const DrillThreadReleased&) {
-        }
-    });
+    std::thread drill = drill_in_error_report(*runtime);
     const std::string stop = GetParam();
     std::chrono::steady_clock::time_point stopped {};
     std::atomic<bool> delivered { false };
