@@ -547,8 +547,9 @@ int main(int argc, char** argv)
     if (display == nullptr) {
         return fail("cannot open the private display");
     }
-    Capturer window_reader(display);
-    capturer = &window_reader;
+    std::optional<Capturer> window_reader;
+    window_reader.emplace(display);
+    capturer = &*window_reader;
 
     if (keys_only) {
         for (int run = 0, runs = std::atoi(argv[4]); run < runs; ++run) {
@@ -624,6 +625,7 @@ int main(int argc, char** argv)
                     where.c_str(), share.drill, share.process, share.process / floor_share,
                     share.process / plain_share);
     }
+    window_reader.reset(); // detaches from the server before the connection closes
     XCloseDisplay(display);
     return 0;
 }
