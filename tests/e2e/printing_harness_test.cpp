@@ -230,6 +230,20 @@ protected:
         return sheet;
     }
 
+    // The one sheet the queue received, as the 640 × 960 page it was made
+    // from; nothing unless the sheet shows the one page the printer was given.
+    std::optional<RgbImage> the_one_page_as_printed()
+    {
+        const std::optional<PwgSheet> sheet = the_one_a4_sheet();
+        const std::vector<RecordedPage> pages = recorded.pages();
+        EXPECT_EQ(pages.size(), 1U);
+        if (!sheet || pages.size() != 1 || !sheet_shows(*sheet, pages[0])) {
+            ADD_FAILURE() << "no sheet showing the one page printed";
+            return std::nullopt;
+        }
+        return page_from_sheet(*sheet, a4_printable, 640, 960);
+    }
+
     // The drill is back at the name screen and takes keys: nothing of the print shows.
     void expect_drill_goes_on(std::string_view name)
     {
@@ -268,15 +282,10 @@ TEST_F(PrintingThroughCups, ReportArrivesAsOneDocumentShowingTheReportPage)
     drill.harness.advance_clock(10);
     ASSERT_TRUE(main_loop->wait_for_cycle());
 
-    const std::optional<PwgSheet> sheet = the_one_a4_sheet();
-    ASSERT_TRUE(sheet);
-    const std::vector<RecordedPage> pages = recorded.pages();
-    ASSERT_EQ(pages.size(), 1U);
-    EXPECT_TRUE(sheet_shows(*sheet, pages[0]));
-
-    const RgbImage sampled = page_from_sheet(*sheet, a4_printable, 640, 960);
-    EXPECT_TRUE(matches_golden("drill_report_page", sampled));
-    const std::vector<std::string> lines = printed_lines(sampled);
+    const std::optional<RgbImage> sampled = the_one_page_as_printed();
+    ASSERT_TRUE(sampled);
+    EXPECT_TRUE(matches_golden("drill_report_page", *sampled));
+    const std::vector<std::string> lines = printed_lines(*sampled);
     EXPECT_EQ(lines[0], report_heading);
     EXPECT_EQ(lines[2], "NUMERO LETTURE: 10     NUMERO ERRORI: 4");
     EXPECT_EQ(lines[3], "                          NOME:MARIO");
@@ -304,14 +313,11 @@ TEST_F(PrintingThroughCups, TwoReportsWithinTenSecondsArriveAsOnePage)
     EXPECT_TRUE(printer.calls().empty()) << "the first report went out alone";
 
     let_ten_seconds_pass();
-    const std::optional<PwgSheet> sheet = the_one_a4_sheet();
-    ASSERT_TRUE(sheet);
-    const std::vector<RecordedPage> pages = recorded.pages();
-    ASSERT_EQ(pages.size(), 1U);
-    EXPECT_TRUE(sheet_shows(*sheet, pages[0]));
+    const std::optional<RgbImage> sampled = the_one_page_as_printed();
+    ASSERT_TRUE(sampled);
 
     // Each report starts with its heading and names the student; the second follows the first.
-    const std::vector<std::string> lines = printed_lines(page_from_sheet(*sheet, a4_printable, 640, 960));
+    const std::vector<std::string> lines = printed_lines(*sampled);
     std::vector<std::size_t> headings;
     std::vector<std::size_t> names;
     for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -349,12 +355,9 @@ TEST_F(PrintingThroughCups, FullPageGoesOutFromTheDrillThread)
     std::cout << "reports until the page was full: " << reports << "\n";
     RecordProperty("drill_print_page_seconds", std::to_string(calls[0].seconds));
 
-    const std::optional<PwgSheet> sheet = the_one_a4_sheet();
-    ASSERT_TRUE(sheet);
-    const std::vector<RecordedPage> pages = recorded.pages();
-    ASSERT_EQ(pages.size(), 1U);
-    EXPECT_TRUE(sheet_shows(*sheet, pages[0]));
-    const std::vector<std::string> lines = printed_lines(page_from_sheet(*sheet, a4_printable, 640, 960));
+    const std::optional<RgbImage> sampled = the_one_page_as_printed();
+    ASSERT_TRUE(sampled);
+    const std::vector<std::string> lines = printed_lines(*sampled);
     EXPECT_EQ(lines[0], report_heading);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), report_heading), 5);
     expect_drill_goes_on("LUCA");

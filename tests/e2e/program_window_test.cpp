@@ -84,6 +84,16 @@ protected:
         status = *ended;
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     }
+
+    // F1 pressed while the title waits for its key.
+    void ask_exit_question_at_title()
+    {
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+        press({ "F1" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
+    }
 };
 
 TEST_F(ProgramWindow, StartsAndShowsTheDrillPixelForPixel)
@@ -101,11 +111,7 @@ TEST_F(ProgramWindow, TypedKeysLeadThroughTitleNameAndCount)
 
 TEST_F(ProgramWindow, NoToTheExitQuestionGoesOnWhereTheDrillWas)
 {
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-    press({ "F1" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
+    ASSERT_NO_FATAL_FAILURE(ask_exit_question_at_title());
     press({ "n" });
     // The title still waits for its key, under the question's picture.
     press({ "space" });
@@ -115,11 +121,7 @@ TEST_F(ProgramWindow, NoToTheExitQuestionGoesOnWhereTheDrillWas)
 
 TEST_F(ProgramWindow, YesToTheExitQuestionEndsAfterOneMoreKey)
 {
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-    press({ "F1" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
+    ASSERT_NO_FATAL_FAILURE(ask_exit_question_at_title());
     press({ "s" });
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_press_any_key"));
     EXPECT_FALSE(program->wait_for_exit(300ms)) << "ended before the last key";
