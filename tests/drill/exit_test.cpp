@@ -2,6 +2,7 @@
 // of the program after "S", and the drill's error handler.
 
 #include "reading_support.h"
+#include "wait_until.h"
 
 #include "display/startup.h"
 #include "drill/steps.h"
@@ -18,19 +19,6 @@ using namespace std::chrono_literals;
 
 const std::string exit_text = "                       VOUI VERAMENTE USCIRE ? ([S/N]";
 const KeyCode f1 = key_code_of_special_key(1);
-
-// Waits up to `limit` for a condition that another thread makes true.
-template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds limit = 3000ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return condition();
-}
 
 bool buffer_empty(Runtime& runtime)
 {
@@ -88,7 +76,7 @@ TEST(ExitQuestion, NoLetsTheDrawingGoOnOverTheQuestion)
         // lock in the steps that clear and draw the opened caliper.
         std::unique_lock screen_lock(runtime.screen.pixel_lock);
         drill.harness.press(' ');
-        ASSERT_TRUE(eventually([&] { return buffer_empty(runtime); }));
+        ASSERT_TRUE(wait_until([&] { return buffer_empty(runtime); }));
         std::this_thread::sleep_for(200ms);
         drill.harness.press(f1);
     }
@@ -121,8 +109,8 @@ TEST(ExitQuestion, YesEndsAfterAFreshKeyBelowPressAnyKey)
         drill.harness.press(13);
         std::this_thread::sleep_for(100ms);
     }
-    ASSERT_TRUE(eventually([&] { return trimmed(drill.row(25)) == "Press any key to continue"; }));
-    EXPECT_TRUE(eventually([&] { return buffer_empty(runtime); }));
+    ASSERT_TRUE(wait_until([&] { return trimmed(drill.row(25)) == "Press any key to continue"; }));
+    EXPECT_TRUE(wait_until([&] { return buffer_empty(runtime); }));
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(runtime.shutdown.end_requested, 0);
     EXPECT_EQ(trimmed(drill.row(4)), exit_text) << "the rest of the picture stays";
@@ -134,8 +122,8 @@ TEST(ExitQuestion, YesEndsAfterAFreshKeyBelowPressAnyKey)
     EXPECT_EQ(runtime.shutdown.end_requested, 0) << "F1 is taken by its trap";
 
     drill.harness.press('k');
-    EXPECT_TRUE(eventually([&] { return runtime.shutdown.end_requested != 0; }));
-    EXPECT_TRUE(eventually([&] { return (runtime.shutdown.parked_threads & parked_drill) != 0; }));
+    EXPECT_TRUE(wait_until([&] { return runtime.shutdown.end_requested != 0; }));
+    EXPECT_TRUE(wait_until([&] { return (runtime.shutdown.parked_threads & parked_drill) != 0; }));
     EXPECT_EQ(drill.harness.process_ended, -1);
 }
 
@@ -170,7 +158,7 @@ TEST(DrillErrorHandler, PrinterErrorsWaitForAKeyOthersResumeAtOnce)
             return trimmed(row_text(*visible_image(*runtime), row, 0));
         };
         if (c.printer_message) {
-            ASSERT_TRUE(eventually([&] { return runtime->wakeup.rests.load() > 3; }));
+            ASSERT_TRUE(wait_until([&] { return runtime->wakeup.rests.load() > 3; }));
             std::this_thread::sleep_for(100ms);
             EXPECT_FALSE(finished) << "the handler waits for a key";
             EXPECT_EQ(runs, 1);
@@ -181,7 +169,7 @@ TEST(DrillErrorHandler, PrinterErrorsWaitForAKeyOthersResumeAtOnce)
             key_down(*runtime, 'q');
             key_up(*runtime, 'q');
         }
-        ASSERT_TRUE(eventually([&] { return finished.load(); }));
+        ASSERT_TRUE(wait_until([&] { return finished.load(); }));
         drill_thread.join();
         EXPECT_EQ(runs, 2) << "the failing step runs again";
         EXPECT_EQ(runtime->errors.pending_error, 0);

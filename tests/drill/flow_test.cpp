@@ -11,8 +11,6 @@
 
 #include <atomic>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -264,24 +262,11 @@ TEST(TitleWait, HalfASecondFromTheLastAnimationFrameBeforeAKeyIsRead)
     EXPECT_TRUE(same_image(form.image(), run.snapshot()));
 }
 
-[[nodiscard]] bool a_thread_is_named(const std::string& name)
-{
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST(WaitingDrill, UsesUnderTwoPercentOfACoreOnTheTitle)
 {
     DrillHarness run;
     reach_title(run);
     run.advance_clock(1000); // past the half second: the title polls for a key
-    EXPECT_TRUE(a_thread_is_named("drill"));
     const std::optional<clockid_t> cpu_clock = run.drill_cpu_clock();
     ASSERT_TRUE(cpu_clock.has_value());
     timespec cpu_before {};

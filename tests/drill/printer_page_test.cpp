@@ -25,6 +25,17 @@ protected:
     const ScreenImage& page() { return *runtime->printer.printer_page; }
     std::string line(int row) { return trimmed(row_text(page(), row, 15)); }
     std::size_t pages_printed() { return platform.printer.pages().size(); }
+    // Row `row` of the first page handed to the printer, as text.
+    std::string printed_line(int row)
+    {
+        const RecordedPage printed = platform.printer.pages().at(0);
+        ScreenImage copy;
+        copy.width = static_cast<std::uint16_t>(printed.width);
+        copy.height = static_cast<std::uint16_t>(printed.height);
+        copy.font = 16;
+        copy.pixels = printed.pixels;
+        return trimmed(row_text(copy, row, 15));
+    }
     void print_line(const ByteString& text)
     {
         printer_print(*runtime, text, false);
@@ -87,13 +98,8 @@ TEST_F(PrinterPage, NewlineAfterTheSixtiethLinePrintsThePageAndStartsAFreshOne)
     const RecordedPage printed = platform.printer.pages()[0];
     ASSERT_EQ(printed.width, 640);
     ASSERT_EQ(printed.height, 960);
-    ScreenImage copy;
-    copy.width = 640;
-    copy.height = 960;
-    copy.font = 16;
-    copy.pixels = printed.pixels;
-    EXPECT_EQ(trimmed(row_text(copy, 1, 15)), "LINE 1");
-    EXPECT_EQ(trimmed(row_text(copy, 60, 15)), "LINE 60");
+    EXPECT_EQ(printed_line(1), "LINE 1");
+    EXPECT_EQ(printed_line(60), "LINE 60");
 
     EXPECT_EQ(runtime->printer.page_dirty, 0);
     EXPECT_EQ(page().cursor_row, 1);
@@ -219,13 +225,8 @@ TEST_F(PrinterPage, TenSecondsOfQuietPrintTheTextOfBothReports)
     const std::int32_t screen_destination = get_destination(*runtime);
     check_printer_page(*runtime);
     ASSERT_EQ(pages_printed(), 1U);
-    ScreenImage copy;
-    copy.width = 640;
-    copy.height = 960;
-    copy.font = 16;
-    copy.pixels = platform.printer.pages()[0].pixels;
-    EXPECT_EQ(trimmed(row_text(copy, 1, 15)), "REPORT ONE");
-    EXPECT_EQ(trimmed(row_text(copy, 2, 15)), "REPORT TWO");
+    EXPECT_EQ(printed_line(1), "REPORT ONE");
+    EXPECT_EQ(printed_line(2), "REPORT TWO");
     EXPECT_EQ(runtime->printer.page_dirty, 0);
     EXPECT_EQ(line(1), "");
     EXPECT_EQ(page().cursor_row, 1);
@@ -246,6 +247,7 @@ TEST_F(PrinterPage, ShutdownPrintsAPageThatStillHoldsText)
     print_pending_page(*runtime);
     ASSERT_EQ(pages_printed(), 1U);
     EXPECT_EQ(runtime->printer.page_dirty, 0);
+    EXPECT_EQ(printed_line(1), "PENDING");
 }
 
 } // namespace

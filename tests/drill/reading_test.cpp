@@ -62,11 +62,8 @@ TEST(ReadingVerdict, EdgeCasesFallAsTheDrillsArithmeticDecides)
     float wrongs = 0;
     for (const VerdictCase& c : verdict_cases) {
         SCOPED_TRACE(std::string("typed ") + c.typed);
-        drill.open_at(c.measure);
+        ASSERT_NO_FATAL_FAILURE(drill.open_at(c.measure));
         DrillState& d = drill.state();
-        ASSERT_EQ(d.tens, static_cast<float>(c.measure.tens));
-        ASSERT_EQ(d.units, static_cast<float>(c.measure.units));
-        ASSERT_EQ(d.fraction, static_cast<float>(c.measure.twentieths / 20.0));
         if (c.measure.tens == 7 && c.measure.units == 8) {
             // The magnified main scale of 78 mm is numbered 7 to 10.
             std::istringstream labels(drill.row(9));
@@ -102,7 +99,6 @@ TEST(ReadingScreens, HeaderAndVerdictsMatchTheirReferences)
     drill.open_at({ 2, 3, 9 });
     const std::string header = drill.row(1);
     EXPECT_EQ(trimmed(header), "      LETT. IMPOSTATE: 10  --->  LETTURA n\xA7 1  ERRORI >> 0 <<");
-    EXPECT_EQ(trimmed(header).size(), 61U);
     EXPECT_TRUE(matches_golden("drill_reading_header", crop_rows(drill.harness.snapshot(), 1, 1)));
 
     EXPECT_EQ(trimmed(drill.row(22)), "     ***** INSERIRE RISPOSTA *****  MISURA:");

@@ -8,6 +8,7 @@
 #include "input/key_input.h"
 #include "input/traps.h"
 #include "test_platform.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -91,16 +92,3 @@ private:
     }
 };
 
-// Polls until `condition` holds or two seconds have passed.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}

@@ -98,13 +98,13 @@ TEST_F(WaitChars, TrapRunsInsideTheWaitWhichThenGoesOnForAKeyOfItsOwn)
     ByteString answer;
     exit_question_steps = [&] {
         question_shown = true;
-        ASSERT_TRUE(eventually([&] { return !(answer = read_key(*runtime)).empty(); }));
+        ASSERT_TRUE(wait_until([&] { return !(answer = read_key(*runtime)).empty(); }));
         question_answered = true;
     };
     std::thread window([&] {
-        (void)eventually([&] { return question_shown.load(); });
+        (void)wait_until([&] { return question_shown.load(); });
         put_key('n', 49);
-        (void)eventually([&] { return question_answered.load(); });
+        (void)wait_until([&] { return question_answered.load(); });
         put_key(0, 80); // Down
     });
     press_trapped_key(1);

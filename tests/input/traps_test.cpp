@@ -266,7 +266,7 @@ TEST_F(PauseAndStop, ParkedDrillThreadSleepsUntilReleased)
             released = true;
         }
     });
-    EXPECT_TRUE(eventually([&] { return runtime->shutdown.parked_threads.load() == parked_drill; }));
+    EXPECT_TRUE(wait_until([&] { return runtime->shutdown.parked_threads.load() == parked_drill; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_FALSE(released.load()) << "a parked thread stays parked";
     runtime->shutdown.release_parked_threads = true;
@@ -293,7 +293,7 @@ TEST_F(TimerThread, MarksOnlyBoundTrapsAndParksItselfOnStop)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(runtime->events.pending_event.load(), 0) << "5 s of a 10 s interval have passed";
     platform.clock.advance(5000);
-    EXPECT_TRUE(eventually([&] { return runtime->events.pending_event.load() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return runtime->events.pending_event.load() == 1; }));
 
     runtime->shutdown.stop_requested = 1;
     timer.join();

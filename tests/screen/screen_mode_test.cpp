@@ -1,4 +1,5 @@
 #include "page_fixture.h"
+#include "wait_until.h"
 
 #include "screen/palettes.h"
 #include "screen/text_output.h"
@@ -249,17 +250,10 @@ TEST_F(ScreenMode, AModeChangeWaitingForAMainLoopThatStoppedGoesAheadOnTheStop)
         set_screen_mode(*starting, 9, 0, 0, 0, 0, mode_given);
         changed = true;
     });
-    const auto within_seconds = [](int seconds, const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return condition();
-    };
     const bool requested
-        = within_seconds(5, [&] { return starting->frame_lock.screen_change_lock.load() == lock_requested; });
+        = wait_until([&] { return starting->frame_lock.screen_change_lock.load() == lock_requested; });
     starting->shutdown.stop_requested = 1;
-    const bool ended = within_seconds(5, [&] { return changed.load(); });
+    const bool ended = wait_until([&] { return changed.load(); });
     if (!ended) {
         starting->frame_lock.screen_change_lock.store(lock_granted); // lets the thread end
     }

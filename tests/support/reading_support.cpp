@@ -136,6 +136,11 @@ void ReadingDrill::open_at(const Measure& measure)
     wake_drill(live.wakeup);
     (void)harness.settle();
     press(' ');
+    // The search above repeats the drill's draw; the drill must agree.
+    const DrillState& d = state();
+    ASSERT_EQ(d.tens, static_cast<float>(measure.tens));
+    ASSERT_EQ(d.units, static_cast<float>(measure.units));
+    ASSERT_EQ(d.fraction, static_cast<float>(measure.twentieths / 20.0));
 }
 
 void ReadingDrill::answer(std::string_view typed)

@@ -5,6 +5,7 @@
 // to close. Nothing here reads the DISPLAY of the environment.
 
 #include "golden.h"
+#include "wait_until.h"
 
 #include <chrono>
 #include <optional>
@@ -85,18 +86,3 @@ struct WindowGeometry {
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes it.
 [[nodiscard]] bool request_window_close(const std::string& display, WindowId window);
 
-// Polls `condition` every few milliseconds until it holds or `timeout` passes.
-template <typename Condition>
-[[nodiscard]] bool wait_until(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
