@@ -237,8 +237,11 @@ protected:
         const std::optional<PwgSheet> sheet = the_one_a4_sheet();
         const std::vector<RecordedPage> pages = recorded.pages();
         EXPECT_EQ(pages.size(), 1U);
-        if (!sheet || pages.size() != 1 || !sheet_shows(*sheet, pages[0])) {
-            ADD_FAILURE() << "no sheet showing the one page printed";
+        if (!sheet || pages.size() != 1) {
+            return std::nullopt;
+        }
+        if (const ::testing::AssertionResult shows = sheet_shows(*sheet, pages[0]); !shows) {
+            ADD_FAILURE() << shows.message();
             return std::nullopt;
         }
         return page_from_sheet(*sheet, a4_printable, 640, 960);

@@ -18,38 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The rows of text on the window's 80 × 25 cells of 8 × 14 pixels, read
-// from their glyphs: any pixel that is not black is ink.
-std::vector<std::string> window_rows(const std::string& display, WindowId window)
-{
-    const std::optional<RgbImage> captured = capture_window(display, window);
-    if (!captured || captured->width != 640 || captured->height != 350) {
-        return {};
-    }
-    ScreenImage page;
-    page.width = 640;
-    page.height = 350;
-    page.font = 14;
-    for (const std::uint32_t colour : captured->pixels) {
-        page.pixels.push_back((colour & 0xFFFFFF) == 0 ? 0 : 15);
-    }
-    std::vector<std::string> rows;
-    for (int row = 1; row <= 25; ++row) {
-        rows.push_back(row_text(page, row, 0));
-    }
-    return rows;
-}
-
-bool window_has_text(const std::string& display, WindowId window, const std::string& text)
-{
-    for (const std::string& row : window_rows(display, window)) {
-        if (row.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string rows_as_text(const std::vector<std::string>& rows)
 {
     std::string text;
@@ -101,6 +69,15 @@ protected:
             << rows_as_text(window_rows(server.display(), window));
     }
 
+    // "S" to the print question; the drill has written the report on the
+    // printer page once the question is gone.
+    void print_report()
+    {
+        press({ "s" });
+        ASSERT_TRUE(
+            wait_until([&] { return !window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, 10s));
+    }
+
     CupsServer cups;
     TemporaryDirectory home;
     std::unique_ptr<CupsClientEnvironment> client;
@@ -111,7 +88,7 @@ TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdo
     ASSERT_NO_FATAL_FAILURE(reach_print_question());
     EXPECT_TRUE(cups.wait_for_captures(1, 0ms).empty());
 
-    press({ "s" });
+    ASSERT_NO_FATAL_FAILURE(print_report());
     ASSERT_TRUE(request_window_close(server.display(), window));
     EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
 
@@ -136,7 +113,7 @@ TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdo
 TEST_F(PrintingProgram, AFrozenServerHoldsTheShutdownNoLongerThanThePrintTimeOut)
 {
     ASSERT_NO_FATAL_FAILURE(reach_print_question());
-    press({ "s" });
+    ASSERT_NO_FATAL_FAILURE(print_report());
     // The scheduler stops answering: the page printed at the shutdown is
     // given up after the printer's time-out (three seconds at most).
     cups.pause();
@@ -146,6 +123,7 @@ TEST_F(PrintingProgram, AFrozenServerHoldsTheShutdownNoLongerThanThePrintTimeOut
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
     cups.resume();
     EXPECT_EQ(status, std::optional<int>(0));
+    EXPECT_GT(seconds, 1.5) << "the shutdown did not try to print";
     EXPECT_LT(seconds, 4.5);
     EXPECT_TRUE(cups.wait_for_captures(1, 1s).empty());
 }

@@ -84,16 +84,6 @@ protected:
         status = *ended;
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     }
-
-    // F1 pressed while the title waits for its key.
-    void ask_exit_question_at_title()
-    {
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-        press({ "space" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-        press({ "F1" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
-    }
 };
 
 TEST_F(ProgramWindow, StartsAndShowsTheDrillPixelForPixel)
@@ -170,7 +160,9 @@ TEST_F(ProgramWindow, AltEnterCyclesFullScreenAndComesBackAfterFivePresses)
     })) << (captured ? shows_doubled_between_bars(*captured, title).message() : "no capture");
 
     press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 1s)) << "left full screen too early";
+    // The window is already that size: give the key time to act before looking.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 0ms)) << "left full screen too early";
     press({ "alt+Return" });
     EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 5s));
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
@@ -190,6 +182,9 @@ TEST_F(ProgramWindow, PauseFreezesThePictureAndTheNextKeyOnlyResumes)
     std::this_thread::sleep_for(1500ms);
     const auto later = capture_window(server.display(), window);
     ASSERT_TRUE(paused_at && later);
+    if (equals_reference(*paused_at, "e2e_animation_end")) {
+        GTEST_SKIP() << "the animation was over before Pause took effect: a still picture proves nothing";
+    }
     if (paused_at->pixels != later->pixels) {
         ADD_FAILURE() << "the picture changed while paused; see pause-before.png and pause-after.png";
         (void)write_png(test_output_directory() + "/pause-before.png", *paused_at);

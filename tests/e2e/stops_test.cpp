@@ -102,19 +102,6 @@ protected:
         ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
     }
 
-    void reach_count_screen()
-    {
-        reach_title();
-        ASSERT_TRUE(press_keys(server.display(), window, { "space" }));
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
-        for (const char* key : { "m", "a", "r", "i", "o", "Return" }) {
-            ASSERT_TRUE(press_keys(server.display(), window, { key }));
-        }
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
-        ASSERT_TRUE(press_keys(server.display(), window, { "s" }));
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
-    }
-
     // Confirms the count and waits in the five-second pause after the closed
     // caliper, making sure the pause has not run out by then.
     void reach_first_pause()
@@ -177,17 +164,14 @@ protected:
                     return;
                 }
             }
-            // The statistics now wait at "STAMPARE I RISULTATI?".
+            ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); },
+                std::chrono::seconds(10)));
             break;
         case Stage::exit_question:
-            reach_title();
-            ASSERT_TRUE(press_keys(server.display(), window, { "F1" }));
-            ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
+            ask_exit_question_at_title();
             break;
         case Stage::final_wait:
-            reach_title();
-            ASSERT_TRUE(press_keys(server.display(), window, { "F1" }));
-            ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
+            ask_exit_question_at_title();
             ASSERT_TRUE(press_keys(server.display(), window, { "s" }));
             ASSERT_TRUE(window_shows(server.display(), window, "e2e_press_any_key"));
             break;
@@ -278,8 +262,8 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<Stage, Stop>>& i
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStageAndStop, StoppingTheProgram,
-    ::testing::Combine(every_stage,
-        ::testing::Values(Stop::close_window, Stop::alt_f4, Stop::ctrl_pause, Stop::ctrl_scroll_lock)),
+    ::testing::Combine(
+        every_stage, ::testing::Values(Stop::close_window, Stop::alt_f4, Stop::ctrl_pause, Stop::ctrl_scroll_lock)),
     case_name);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "running_program.h"
 
+#include "reading_support.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -168,4 +170,45 @@ void ProgramWindowTest::reach_count_screen()
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
     press({ "s" });
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
+}
+
+// The rows of text on the window's 80 × 25 cells of 8 × 14 pixels, read
+// from their glyphs: any pixel that is not black is ink.
+std::vector<std::string> window_rows(const std::string& display, WindowId window)
+{
+    const std::optional<RgbImage> captured = capture_window(display, window);
+    if (!captured || captured->width != 640 || captured->height != 350) {
+        return {};
+    }
+    ScreenImage page;
+    page.width = 640;
+    page.height = 350;
+    page.font = 14;
+    for (const std::uint32_t colour : captured->pixels) {
+        page.pixels.push_back((colour & 0xFFFFFF) == 0 ? 0 : 15);
+    }
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 25; ++row) {
+        rows.push_back(row_text(page, row, 0));
+    }
+    return rows;
+}
+
+bool window_has_text(const std::string& display, WindowId window, const std::string& text)
+{
+    for (const std::string& row : window_rows(display, window)) {
+        if (row.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ProgramWindowTest::ask_exit_question_at_title()
+{
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "space" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    press({ "F1" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
 }

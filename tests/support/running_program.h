@@ -48,6 +48,13 @@ private:
 [[nodiscard]] bool window_has_size(
     const std::string& display, WindowId window, int width, int height, std::chrono::milliseconds limit);
 
+// The rows of text on the window's 80 × 25 cells of 8 × 14 pixels, read
+// from their glyphs (any pixel that is not black is ink); nothing when the
+// window cannot be read at 640 × 350.
+[[nodiscard]] std::vector<std::string> window_rows(const std::string& display, WindowId window);
+// Whether some row of the window holds `text`.
+[[nodiscard]] bool window_has_text(const std::string& display, WindowId window, const std::string& text);
+
 // A test with the program in its window on a private X server.
 class ProgramWindowTest : public ::testing::Test {
 protected:
@@ -63,6 +70,8 @@ protected:
     void press(const std::vector<std::string>& keys);
     // Types the keys that lead from the animation's prompt to the count screen.
     void reach_count_screen();
+    // From the animation's prompt to the title, then F1: the exit question.
+    void ask_exit_question_at_title();
 
     XvfbServer server;
     std::unique_ptr<RunningProgram> program;
