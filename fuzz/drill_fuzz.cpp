@@ -41,7 +41,6 @@ constexpr std::array<KeyCode, 3> lock_keys = { key_num_lock, key_caps_lock, key_
 constexpr std::array<KeyCode, 21> drill_keys
     = { 'S', 's', 'N', 'n', '+', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 13, 8, 'x', 0x3B00 };
 constexpr std::array<std::uint32_t, 10> clock_moves = { 1, 10, 55, 100, 499, 500, 1000, 4999, 5000, 60000 };
-constexpr KeyCode key_f4 = 0x3E00;
 
 [[noreturn]] void fail(const std::string& what, std::size_t operation)
 {

@@ -14,16 +14,9 @@ namespace {
 
 constexpr std::uint32_t both_threads_parked = parked_drill | parked_timer;
 
-bool is_held(Runtime& runtime, KeyCode code)
-{
-    std::lock_guard lock(runtime.keyboard.held_keys_lock);
-    const auto& keys = runtime.keyboard.held_keys;
-    return std::find(keys.begin(), keys.end(), code) != keys.end();
-}
-
 void follow_toggle(Runtime& runtime, KeyCode code, bool on)
 {
-    if (on == is_held(runtime, code)) {
+    if (on == key_is_held(runtime, code)) {
         return;
     }
     if (on) {

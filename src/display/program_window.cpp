@@ -67,11 +67,9 @@ void on_special_up(int key, int /*x*/, int /*y*/, void* data)
 void on_pause_key(Runtime& runtime, PauseKeyEvent event)
 {
     // The listener's connection may see Scroll Lock before the toolkit has
-    // reported the Ctrl held with it; the event's own state says it is held.
-    if (event.scroll_lock && event.with_ctrl && event.pressed) {
-        key_down(runtime, key_left_ctrl);
-    }
-    const KeyCode code = event.scroll_lock ? key_scroll_lock : event.with_ctrl ? key_break : key_pause;
+    // reported the Ctrl held with it, so the event's own Ctrl decides: with
+    // it, Pause and Scroll Lock are both the break key.
+    const KeyCode code = event.with_ctrl ? key_break : event.scroll_lock ? key_scroll_lock : key_pause;
     if (event.pressed) {
         key_down(runtime, code);
     } else {

@@ -59,6 +59,10 @@ void seed_held_keys(Runtime& runtime, const KeyboardSnapshot& keyboard)
         bool on;
         KeyCode code;
     } keys[] = {
+        // The toggles first: Num Lock pressed after a held Ctrl would be the
+        // pause, and a program launched with Ctrl held would start frozen.
+        { keyboard.toggles.caps_lock, key_caps_lock },
+        { keyboard.toggles.num_lock, key_num_lock },
         { keyboard.scroll_lock_down, key_scroll_lock },
         { keyboard.left_shift_down, key_left_shift },
         { keyboard.right_shift_down, key_right_shift },
@@ -66,8 +70,6 @@ void seed_held_keys(Runtime& runtime, const KeyboardSnapshot& keyboard)
         { keyboard.right_ctrl_down, key_right_ctrl },
         { keyboard.left_alt_down, key_left_alt },
         { keyboard.right_alt_down, key_right_alt },
-        { keyboard.toggles.caps_lock, key_caps_lock },
-        { keyboard.toggles.num_lock, key_num_lock },
     };
     for (const auto& key : keys) {
         if (key.on) {

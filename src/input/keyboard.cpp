@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr KeyCode key_f4 = 0x3E00;
 constexpr KeyCode key_enter = 13;
 constexpr KeyCode key_delete = 0x5300;
 constexpr KeyCode largest_buffered_code = 65535;
@@ -111,6 +110,12 @@ void signal_pending_event(Runtime& runtime)
 }
 
 } // namespace
+
+bool key_is_held(Runtime& runtime, KeyCode code)
+{
+    std::lock_guard lock(runtime.keyboard.held_keys_lock);
+    return holds(runtime.keyboard.held_keys, code);
+}
 
 void request_program_end(Runtime& runtime)
 {

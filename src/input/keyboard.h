@@ -10,6 +10,7 @@ struct Runtime;
 using KeyCode = std::uint32_t;
 
 enum : KeyCode {
+    key_f4 = 0x3E00,
     key_pause = 100019,
     key_num_lock = 100300,
     key_caps_lock = 100301,
@@ -26,6 +27,9 @@ enum : KeyCode {
 
 void key_down(Runtime& runtime, KeyCode code);
 void key_up(Runtime& runtime, KeyCode code);
+
+// Whether the key is among the held keys. Any thread.
+[[nodiscard]] bool key_is_held(Runtime& runtime, KeyCode code);
 
 // What the break keys and Alt+F4 do: the program is to end, and the main
 // loop shuts it down with the exit code as it stands. Any thread.

@@ -42,8 +42,11 @@ std::optional<LockToggles> X11KeyboardState::lock_toggles()
     if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) != Success || display_.lost()) {
         return std::nullopt;
     }
+    if (!num_lock_mask_) {
+        num_lock_mask_ = num_lock_mask(display_.get());
+    }
     const unsigned locked = state.locked_mods;
-    return LockToggles { (locked & LockMask) != 0, (locked & num_lock_mask(display_.get())) != 0 };
+    return LockToggles { (locked & LockMask) != 0, (locked & *num_lock_mask_) != 0 };
 }
 
 std::optional<KeyboardSnapshot> X11KeyboardState::keyboard_snapshot()

@@ -5,6 +5,8 @@
 #include "platform/keyboard_state.h"
 #include "platform/x11_connection.h"
 
+#include <optional>
+
 class X11KeyboardState final : public KeyboardStateReader {
 public:
     std::optional<KeyboardSnapshot> keyboard_snapshot() override;
@@ -12,4 +14,7 @@ public:
 
 private:
     PrivateDisplay display_;
+    // Found once: the modifier map does not change while the program runs
+    // often enough to ask the server every poll.
+    std::optional<unsigned> num_lock_mask_;
 };

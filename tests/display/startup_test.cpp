@@ -41,10 +41,10 @@ TEST_F(DisplayTest, HeldKeysAtStartUpArePressedInOrder)
     seed_held_keys(*runtime, keyboard);
     EXPECT_EQ(runtime->keyboard.held_keys,
         (std::vector<std::uint32_t> {
-            key_scroll_lock, key_right_shift, key_left_ctrl, key_right_alt, key_caps_lock, key_num_lock }));
-    // Scroll Lock comes before Ctrl, so it is no stop key here; Num Lock comes after it and is the pause.
+            key_caps_lock, key_num_lock, key_scroll_lock, key_right_shift, key_left_ctrl, key_right_alt }));
+    // Ctrl comes after Scroll Lock and Num Lock, so neither is a stop key or the pause here.
     EXPECT_EQ(runtime->shutdown.end_requested.load(), 0);
-    EXPECT_TRUE(runtime->events.paused.load());
+    EXPECT_FALSE(runtime->events.paused.load());
     EXPECT_EQ(runtime->keyboard.buffer.head.load(), runtime->keyboard.buffer.tail.load()) << "nothing is buffered";
 }
 
