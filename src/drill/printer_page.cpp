@@ -12,11 +12,7 @@ namespace {
 
 constexpr std::uint16_t page_width = 640;
 constexpr std::uint16_t page_height = 960;
-constexpr std::uint32_t paper_white = 15;
 constexpr std::int32_t page_lines = 60;
-constexpr int zone_width = 14;
-// Zones start at columns 15, 29, 43 and 57; from the last one the padding runs to the end of the line.
-constexpr int last_zone_limit = 68;
 
 // Black 8 × 16 text on a white 640 × 960 page of 60 lines. Returns false
 // when the page could not be made (an error has then been raised).
@@ -62,14 +58,6 @@ int print_on_page(Runtime& runtime, const ByteString& text, bool newline)
 
 } // namespace
 
-void clear_printer_page(ScreenImage& page)
-{
-    std::fill(page.pixels.begin(), page.pixels.end(), static_cast<std::uint8_t>(paper_white));
-    page.cursor_row = page.top_row;
-    page.cursor_column = 1;
-    page.cursor_held = 0;
-}
-
 void printer_print(Runtime& runtime, const ByteString& text, bool newline)
 {
     (void)print_on_page(runtime, text, newline);
@@ -79,10 +67,7 @@ void printer_zone_tab(Runtime& runtime)
 {
     for (;;) {
         const int column = print_on_page(runtime, " ", false);
-        if (column == 0 || error_pending(runtime.errors)) {
-            return;
-        }
-        if (column == 1 || ((column - 1) % zone_width == 0 && column < last_zone_limit)) {
+        if (column == 0 || error_pending(runtime.errors) || zone_tab_stops_at(column)) {
             return;
         }
     }
@@ -100,9 +85,7 @@ void check_printer_page(Runtime& runtime)
         return;
     }
     if (std::fabs(timer_seconds(runtime, 0.001, true) - printer.last_print_time) >= 10.0) {
-        print_page(runtime, *printer.printer_page);
-        printer.page_dirty = 0;
-        clear_printer_page(*printer.printer_page);
+        print_and_clear_page(runtime, *printer.printer_page);
     }
 }
 

@@ -16,6 +16,3 @@ void printer_zone_tab(Runtime& runtime);
 void check_printer_page(Runtime& runtime);
 // Main-loop thread, at shutdown: prints a page that still holds text.
 void print_pending_page(Runtime& runtime);
-// Fills the page with white and puts its cursor on row 1, column 1, without
-// changing where the drill's text and drawing go.
-void clear_printer_page(ScreenImage& page);

@@ -2,6 +2,8 @@
 
 #include "runtime.h"
 
+#include <algorithm>
+
 void print_page(Runtime& runtime, const ScreenImage& image)
 {
     if (runtime.platform.printer == nullptr) {
@@ -9,4 +11,14 @@ void print_page(Runtime& runtime, const ScreenImage& image)
     }
     runtime.platform.printer->print_page(
         PageImage { image.width, image.height, image.pixels.data(), image.palette->data() });
+}
+
+void print_and_clear_page(Runtime& runtime, ScreenImage& page)
+{
+    print_page(runtime, page);
+    runtime.printer.page_dirty = 0;
+    std::fill(page.pixels.begin(), page.pixels.end(), paper_white);
+    page.cursor_row = page.top_row;
+    page.cursor_column = 1;
+    page.cursor_held = 0;
 }

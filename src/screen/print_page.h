@@ -6,6 +6,16 @@
 struct Runtime;
 struct ScreenImage;
 
+#include <cstdint>
+
+// The printer page's background: white paper, black text.
+inline constexpr std::uint8_t paper_white = 15;
+
 // Sends one image to the printer as one page. Never reports an error: a page
 // that cannot be printed is dropped by the printer layer.
 void print_page(Runtime& runtime, const ScreenImage& image);
+
+// The printer page is full, fed or quiet: it is printed, holds no text any
+// more, and starts again white with its cursor on the first row of its text
+// view. Takes no screen lock: the printer page is never shown.
+void print_and_clear_page(Runtime& runtime, ScreenImage& page);

@@ -46,8 +46,6 @@ constexpr int zone_width = 14;
 constexpr int last_zone_limit = 68;
 constexpr int tab_width = 8;
 
-constexpr std::int64_t paper_white = 15;
-
 bool printer_rules(const Runtime& runtime)
 {
     return runtime.printer.printing_now;
@@ -120,14 +118,6 @@ void scroll_text_view(ScreenImage& page)
         static_cast<std::uint8_t>(page.background));
 }
 
-// The printer page's form feed and its full page: the page is printed and starts again white at row 1.
-void print_and_clear_paper(Runtime& runtime, const ScreenImage& page)
-{
-    print_page(runtime, page);
-    runtime.printer.page_dirty = 0;
-    clear_screen(runtime, 0, paper_white, clear_fill_given);
-}
-
 void advance_line(Runtime& runtime, ScreenImage& page)
 {
     page.cursor_row = static_cast<std::int16_t>(page.cursor_row + 1);
@@ -136,7 +126,7 @@ void advance_line(Runtime& runtime, ScreenImage& page)
         return;
     }
     if (printer_rules(runtime)) {
-        print_and_clear_paper(runtime, page);
+        print_and_clear_page(runtime, page);
         return;
     }
     scroll_text_view(page);
@@ -257,7 +247,7 @@ bool print_byte(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool bre
         return false;
     case form_feed:
         if (printer_rules(runtime)) {
-            print_and_clear_paper(runtime, page);
+            print_and_clear_page(runtime, page);
         } else {
             clear_screen(runtime);
         }
@@ -355,6 +345,11 @@ void print_fit_check(Runtime& runtime, const ByteString& text)
     }
 }
 
+bool zone_tab_stops_at(int column)
+{
+    return column == 1 || ((column - 1) % zone_width == 0 && column < last_zone_limit);
+}
+
 void print_zone_tab(Runtime& runtime)
 {
     if (error_pending(runtime.errors)) {
@@ -374,7 +369,7 @@ void print_zone_tab(Runtime& runtime)
     while (true) {
         (void)print_byte(runtime, *page, ' ', false);
         const int column = page->cursor_column;
-        if (column == 1 || page->cursor_held != 0 || ((column - 1) % zone_width == 0 && column < last_zone_limit)) {
+        if (page->cursor_held != 0 || zone_tab_stops_at(column)) {
             return;
         }
     }

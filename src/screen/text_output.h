@@ -12,6 +12,9 @@ struct Runtime;
 void print_text(Runtime& runtime, const ByteString& text, bool newline);
 void print_fit_check(Runtime& runtime, const ByteString& text);
 void print_zone_tab(Runtime& runtime);
+// Whether a zone tab that has brought the cursor to `column` stops there:
+// at the start of a 14-column zone (15, 29, 43, 57) or of a new line.
+[[nodiscard]] bool zone_tab_stops_at(int column);
 void new_line(Runtime& runtime);
 void draw_glyph(Runtime& runtime, std::uint8_t code);
 // format_number(x) followed by one space, after a fit check.
