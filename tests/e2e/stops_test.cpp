@@ -95,13 +95,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    void reach_title()
-    {
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-        ASSERT_TRUE(press_keys(server.display(), window, { "space" }));
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-    }
-
     // Confirms the count and waits in the five-second pause after the closed
     // caliper, making sure the pause has not run out by then.
     void reach_first_pause()

@@ -159,11 +159,16 @@ void ProgramWindowTest::press(const std::vector<std::string>& keys)
     }
 }
 
-void ProgramWindowTest::reach_count_screen()
+void ProgramWindowTest::reach_title()
 {
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
     press({ "space" });
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+}
+
+void ProgramWindowTest::reach_count_screen()
+{
+    ASSERT_NO_FATAL_FAILURE(reach_title());
     press({ "space" });
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
     press({ "m", "a", "r", "i", "o", "Return" });
@@ -206,9 +211,7 @@ bool window_has_text(const std::string& display, WindowId window, const std::str
 
 void ProgramWindowTest::ask_exit_question_at_title()
 {
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    ASSERT_NO_FATAL_FAILURE(reach_title());
     press({ "F1" });
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
 }

@@ -68,6 +68,8 @@ protected:
 
     // Presses keys one after another, as a person would.
     void press(const std::vector<std::string>& keys);
+    // From the animation's prompt to the title.
+    void reach_title();
     // Types the keys that lead from the animation's prompt to the count screen.
     void reach_count_screen();
     // From the animation's prompt to the title, then F1: the exit question.
