@@ -105,7 +105,8 @@ void check_drill(DrillHarness& harness, std::size_t operation)
     if (harness.runtime->shutdown.end_requested != 0 || harness.runtime->events.paused) {
         return;
     }
-    // The drill's variables, read while it rests: its rest holds this lock.
+    // The drill's variables, read while it rests: holding the lock its rest
+    // waits on keeps it from leaving the rest while we read.
     std::lock_guard lock(harness.runtime->wakeup.mutex);
     const DrillState& d = harness.runtime->drill;
     std::string wrong;

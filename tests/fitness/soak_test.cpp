@@ -58,12 +58,14 @@ protected:
     DrillHarness harness;
     std::mt19937 answers { 20240611 };
 
-    // The drill's variables, read while it rests: its rest holds the lock we take.
+    // The drill's variables, read while it rests.
     ReadingState look()
     {
-        std::lock_guard lock(harness.runtime->wakeup.mutex);
-        const DrillState& d = harness.runtime->drill;
-        return { d.reading, d.readings_total, d.right_count, d.wrong_count, d.tens, d.units, d.fraction };
+        ReadingState state;
+        harness.inspect([&](const DrillState& d) {
+            state = { d.reading, d.readings_total, d.right_count, d.wrong_count, d.tens, d.units, d.fraction };
+        });
+        return state;
     }
 
     void press_all(std::string_view keys)

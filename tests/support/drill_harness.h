@@ -35,7 +35,8 @@ public:
     // Plays the opening animation through to its prompt.
     void finish_animation();
     [[nodiscard]] RgbImage snapshot();
-    // Reads the drill's state while it rests, under the lock that its rests take.
+    // Reads the drill's state while it rests, under the lock its rests wait
+    // on: a resting drill cannot leave its rest meanwhile.
     template <typename Look>
     void inspect(Look&& look)
     {
