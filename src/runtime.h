@@ -58,6 +58,10 @@ struct Runtime {
     // Called on the drill thread after every step of the drill with the step's
     // line; empty in the program, set by tests that must see a screen between two steps.
     std::function<void(Runtime&, std::int32_t line)> step_observer;
+    // Called on the window thread right after a picture went onto the window,
+    // with the visible_changes of the page it shows; empty in the program, set
+    // by measurements of how soon a drawing reaches the screen.
+    std::function<void(Runtime&, std::uint64_t page_change)> frame_shown_observer;
     // Alt+Enter: the window's full-screen cycle, set by the presentation layer.
     std::function<void(Runtime&)> fullscreen_key;
 };

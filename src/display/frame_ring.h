@@ -25,6 +25,8 @@ struct FrameSlot {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t capacity = 0; // bytes allocated for pixels
+    // The page's visible_changes when the frame was copied from it.
+    std::uint64_t page_change = 0;
 };
 
 struct FrameRing {
@@ -33,6 +35,8 @@ struct FrameRing {
     std::int64_t frame_sequence = 1;
     // Number of the slot that frame production last finished or discarded.
     std::atomic<std::int64_t> latest_frame { 0 };
+    // How many frames have been built; read by tests and measurements.
+    std::atomic<std::uint64_t> frames_built { 0 };
 
     // Producer only: the pixel indices and palette of the last frame built.
     std::vector<std::uint8_t> comparison_copy = std::vector<std::uint8_t>(1);

@@ -40,4 +40,6 @@ struct PresentationState {
     // Whether the OpenGL framebuffer-object extension is present.
     bool framebuffer_objects = false;
     bool presenting = false; // guards present_frame against re-entry
+    // How many pictures have been swapped onto the window; read by tests and measurements.
+    std::atomic<std::uint64_t> buffer_swaps { 0 };
 };

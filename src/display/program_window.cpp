@@ -112,6 +112,10 @@ void present_frame(ProgramWindow& program_window)
     }
     if (finish_redraw(runtime) && program_window.window != 0) {
         glutSwapBuffers();
+        runtime.presentation.buffer_swaps.fetch_add(1, std::memory_order_relaxed);
+        if (runtime.frame_shown_observer) {
+            runtime.frame_shown_observer(runtime, slot.page_change);
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include "screen/screen_image.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,6 +33,10 @@ struct ScreenPages {
     int destination_handle = 0;
     // Recursive: a public drawing operation may call another (a form feed clears the page).
     std::recursive_mutex pixel_lock;
+    // Moves whenever what the visible page shows may have changed (its pixels,
+    // its palette, a switch of page or mode); written under `pixel_lock`,
+    // read by frame production to know that a new frame is due.
+    std::atomic<std::uint64_t> visible_changes{0};
 };
 
 // The image that text and drawing go to, or null before any mode is set.
