@@ -19,6 +19,7 @@
 #include "platform/printer.h"
 #include "platform/process.h"
 #include "screen/errors.h"
+#include "screen/main_loop_wakeup.h"
 #include "screen/screen_pages.h"
 
 #include <functional>
@@ -40,6 +41,7 @@ struct Runtime {
     ErrorState errors;
     EventFlags events;
     DrillWakeup wakeup;
+    MainLoopWakeup main_loop_wakeup;
     KeyboardState keyboard;
     TrapState traps;
     ErrorTrapState error_trap;
@@ -62,6 +64,9 @@ struct Runtime {
     // with the visible_changes of the page it shows; empty in the program, set
     // by measurements of how soon a drawing reaches the screen.
     std::function<void(Runtime&, std::uint64_t page_change)> frame_shown_observer;
+    // Set by the window layer: wakes the window thread to show the frame that
+    // frame production has just made ready. Called on the main-loop thread.
+    std::function<void()> wake_window;
     // Alt+Enter: the window's full-screen cycle, set by the presentation layer.
     std::function<void(Runtime&)> fullscreen_key;
 };

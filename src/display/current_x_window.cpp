@@ -6,3 +6,15 @@ unsigned long current_x_window()
 {
     return static_cast<unsigned long>(glXGetCurrentDrawable());
 }
+
+int x_connection_descriptor()
+{
+    Display* display = glXGetCurrentDisplay();
+    return display != nullptr ? ConnectionNumber(display) : -1;
+}
+
+bool x_events_waiting()
+{
+    Display* display = glXGetCurrentDisplay();
+    return display != nullptr && XEventsQueued(display, QueuedAfterFlush) > 0;
+}

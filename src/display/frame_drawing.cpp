@@ -101,7 +101,7 @@ void draw_frame(Runtime& runtime, const FrameSlot& slot, const DestinationRectan
     set_up_projection(presentation);
     presentation.projection_stale = false;
     glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     if (presentation.texture == 0) {
         return;
     }

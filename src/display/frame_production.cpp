@@ -74,27 +74,18 @@ void reserve_pixels(FrameSlot& slot, std::int32_t width, std::int32_t height)
     slot.height = height;
 }
 
-// Under the pixel lock: true when the page must become a frame, with its
-// indices and palette then copied into the comparison copy.
-bool copy_changed_page(Runtime& runtime, const ScreenImage& page, bool forced)
+// Under the pixel lock: copies the page's indices and palette for the frame.
+bool copy_page(FrameRing& ring, const ScreenImage& page)
 {
     const std::size_t count = std::size_t { page.width } * page.height;
     if (!page.palette || page.pixels.size() < count) {
         return false;
     }
-    FrameRing& ring = runtime.frames;
     const std::size_t palette_entries = std::size_t { 1 } << std::min<int>(page.bits_per_pixel, 8);
     const auto palette_begin = page.palette->begin();
-    const auto palette_end = palette_begin + static_cast<std::ptrdiff_t>(palette_entries);
-    if (count != ring.comparison_copy.size()) {
-        ring.comparison_copy.assign(count, 0);
-    } else if (!forced && std::memcmp(page.pixels.data(), ring.comparison_copy.data(), count) == 0
-        && std::equal(palette_begin, palette_end, ring.saved_palette.begin())
-        && runtime.frame_lock.previous_frame_valid.load() != 0) {
-        return false;
-    }
-    std::memcpy(ring.comparison_copy.data(), page.pixels.data(), count);
-    std::copy(palette_begin, palette_end, ring.saved_palette.begin());
+    ring.page_copy.resize(count);
+    std::memcpy(ring.page_copy.data(), page.pixels.data(), count);
+    std::copy(palette_begin, palette_begin + static_cast<std::ptrdiff_t>(palette_entries), ring.saved_palette.begin());
     return true;
 }
 
@@ -149,8 +140,8 @@ __attribute__((target("ssse3"))) void convert_sixteen_colours(const std::uint8_t
 // colour they write, clearing writes the background.
 void convert_through_saved_palette(const FrameRing& ring, FrameSlot& slot, std::size_t palette_entries)
 {
-    const std::uint8_t* indices = ring.comparison_copy.data();
-    const std::size_t count = ring.comparison_copy.size();
+    const std::uint8_t* indices = ring.page_copy.data();
+    const std::size_t count = ring.page_copy.size();
 #if defined(__x86_64__)
     static const bool has_byte_shuffle = __builtin_cpu_supports("ssse3") != 0;
     if (palette_entries <= 16 && has_byte_shuffle) {
@@ -186,7 +177,7 @@ bool build_text_frame(const ScreenImage& page, FrameSlot& slot)
     return true;
 }
 
-// Returns false only when no slot could be had (the alert has been shown).
+// Returns whether a frame was made ready.
 bool make_frame(Runtime& runtime)
 {
     FrameRing& ring = runtime.frames;
@@ -201,27 +192,30 @@ bool make_frame(Runtime& runtime)
 
     // Taken now rather than cleared at the end, so that an Alt+Enter arriving
     // while this frame is made still forces the next one.
-    const bool forced = runtime.frame_lock.force_full_frame.exchange(0) != 0;
+    runtime.frame_lock.force_full_frame.exchange(0);
     bool built = false;
-    bool from_comparison_copy = false;
+    bool from_page_copy = false;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::size_t palette_entries = 256;
     {
-        // Held for one comparison and one copy at most, so drawing waits no longer.
+        // Held for one copy at most, so drawing waits no longer. The change
+        // count read here covers every drawing finished before the lock was had.
         std::lock_guard pixels(runtime.screen.pixel_lock);
+        slot.page_change = runtime.screen.visible_changes.load();
+        ring.built_change = slot.page_change;
         if (const ScreenImage* page = visible_image(runtime)) {
             if (page->is_text != 0) {
                 built = build_text_frame(*page, slot);
             } else {
-                built = from_comparison_copy = copy_changed_page(runtime, *page, forced);
+                built = from_page_copy = copy_page(ring, *page);
                 width = page->width;
                 height = page->height;
                 palette_entries = std::size_t { 1 } << std::min<int>(page->bits_per_pixel, 8);
             }
         }
     }
-    if (from_comparison_copy) {
+    if (from_page_copy) {
         reserve_pixels(slot, width, height);
         convert_through_saved_palette(ring, slot, palette_entries);
     }
@@ -231,22 +225,35 @@ bool make_frame(Runtime& runtime)
         runtime.frame_lock.previous_frame_valid.store(1);
         slot.state.compare_exchange_strong(expected, slot_ready, std::memory_order_acq_rel);
         ring.latest_frame.store(number);
-    } else if (slot.state.load(std::memory_order_acquire) == slot_being_written) {
-        // Nothing changed: the window still redraws what it shows.
-        ring.latest_frame.store(number);
+        ring.frames_built.fetch_add(1, std::memory_order_relaxed);
+    } else {
         slot.state.compare_exchange_strong(expected, slot_free, std::memory_order_acq_rel);
     }
-    return true;
+    return built;
 }
 
 } // namespace
 
-void produce_frame(Runtime& runtime)
+bool frame_due(Runtime& runtime)
+{
+    return runtime.screen.visible_changes.load() != runtime.frames.built_change
+        || runtime.frame_lock.force_full_frame.load() != 0 || runtime.frame_lock.previous_frame_valid.load() == 0;
+}
+
+bool produce_frame(Runtime& runtime)
 {
     FrameLock& lock = runtime.frame_lock;
     grant_screen_change(lock);
-    if (lock.screen_change_lock.load(std::memory_order_acquire) == lock_free && !make_frame(runtime)) {
-        return;
-    }
+    const bool built = lock.screen_change_lock.load(std::memory_order_acquire) == lock_free && frame_due(runtime)
+        && make_frame(runtime);
     grant_screen_change(lock);
+    if (built && runtime.wake_window) {
+        runtime.wake_window();
+    }
+    return built;
+}
+
+void stand_aside_for_screen_change(Runtime& runtime)
+{
+    grant_screen_change(runtime.frame_lock);
 }

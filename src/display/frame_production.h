@@ -1,12 +1,21 @@
 #pragma once
 // Frame production: the main-loop thread turns the visible page into a frame
-// of 32-bit colour values in the frame ring, about 30 times a second. A run
-// whose page and palette equal the last frame built copies nothing and only
-// moves `latest_frame`, which still makes the window redraw.
+// of 32-bit colour values in the frame ring when the page has changed since
+// the last frame built (the drawing operations count the changes), or when a
+// frame is forced. Nothing changed, nothing is copied or built.
 
 struct Runtime;
 
-// Main-loop thread only. Leaves at most one new ready slot and updates
-// `latest_frame`; also grants a pending screen-change request at its start
-// and at its end.
-void produce_frame(Runtime& runtime);
+// Whether the next produce_frame would build a frame: the visible page
+// changed since the last one, a frame is forced, or the screen is new.
+[[nodiscard]] bool frame_due(Runtime& runtime);
+
+// Main-loop thread only. Builds a frame when one is due and the screen is not
+// being changed, leaving one new ready slot, moving `latest_frame` and waking
+// the window; grants a pending screen-change request at its start and end.
+// Returns whether a frame was built.
+bool produce_frame(Runtime& runtime);
+
+// Main-loop thread: lets a screen-mode change that waits for frame production
+// go ahead.
+void stand_aside_for_screen_change(Runtime& runtime);

@@ -1,7 +1,6 @@
 #pragma once
 // The three software frame buffers that frame production (main-loop thread)
-// fills and the window presentation (window thread) shows, with the copy of
-// the last page that decides whether the next frame must be built.
+// fills and the window presentation (window thread) shows.
 //
 // A slot's state says who may touch the rest of it: state 2 belongs to the
 // producer, state 4 to the presenter, states 1 and 3 may be taken by either.
@@ -38,7 +37,10 @@ struct FrameRing {
     // How many frames have been built; read by tests and measurements.
     std::atomic<std::uint64_t> frames_built { 0 };
 
-    // Producer only: the pixel indices and palette of the last frame built.
-    std::vector<std::uint8_t> comparison_copy = std::vector<std::uint8_t>(1);
+    // Producer only: the pixel indices and palette of the frame being built,
+    // copied under the pixel lock and turned into colours outside it; and the
+    // page's visible_changes that the last frame built was copied at.
+    std::vector<std::uint8_t> page_copy = std::vector<std::uint8_t>(1);
     std::array<std::uint32_t, 256> saved_palette {};
+    std::uint64_t built_change = 0;
 };

@@ -3,14 +3,16 @@
 #include "display/frame_production.h"
 #include "drill/printer_page.h"
 #include "input/keyboard.h"
+#include "input/traps.h"
 #include "platform/keyboard_state.h"
 #include "runtime.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::uint32_t both_threads_parked = parked_drill | parked_timer;
 
@@ -26,9 +28,22 @@ void follow_toggle(Runtime& runtime, KeyCode code, bool on)
     }
 }
 
-void sleep_milliseconds(int milliseconds)
+bool program_to_end(const Runtime& runtime)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return runtime.shutdown.close_requested.load(std::memory_order_acquire) != 0
+        || runtime.shutdown.end_requested.load(std::memory_order_acquire) != 0;
+}
+
+std::optional<SteadyClock::time_point> earlier(
+    std::optional<SteadyClock::time_point> a, std::optional<SteadyClock::time_point> b)
+{
+    if (!a) {
+        return b;
+    }
+    if (!b) {
+        return a;
+    }
+    return std::min(*a, *b);
 }
 
 } // namespace
@@ -39,38 +54,53 @@ void update_lock_keys(Runtime& runtime, const LockToggles& toggles)
     follow_toggle(runtime, key_num_lock, toggles.num_lock);
 }
 
-CycleOutcome main_loop_cycle(Runtime& runtime, std::int32_t& parity, KeyboardStateReader* lock_keys)
+void request_close(Runtime& runtime)
 {
-    if (runtime.shutdown.end_requested.load(std::memory_order_acquire) != 0) {
-        return CycleOutcome::shut_down;
-    }
-    parity ^= 1;
-    check_printer_page(runtime);
-    if (parity == 1) {
-        if (runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0) {
-            produce_frame(runtime);
-        }
-    } else if (lock_keys != nullptr) {
-        if (const auto toggles = lock_keys->lock_toggles()) {
-            update_lock_keys(runtime, *toggles);
-        }
-    }
-    return CycleOutcome::go_on;
+    runtime.shutdown.close_requested.fetch_or(1, std::memory_order_release);
+    wake_main_loop(runtime.main_loop_wakeup);
 }
 
-void run_main_loop(Runtime& runtime, KeyboardStateReader* lock_keys)
+LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_point>& last_frame)
 {
-    std::int32_t parity = 0;
-    for (;;) {
-        if (runtime.shutdown.close_requested.load(std::memory_order_acquire) != 0) {
-            break;
-        }
-        sleep_milliseconds(15);
-        sleep_milliseconds(1);
-        if (main_loop_cycle(runtime, parity, lock_keys) == CycleOutcome::shut_down) {
-            break;
-        }
+    MainLoopWakeup& wakeup = runtime.main_loop_wakeup;
+    const std::uint64_t mark = main_loop_mark(wakeup);
+    if (program_to_end(runtime)) {
+        return LoopOutcome::shut_down;
     }
+    stand_aside_for_screen_change(runtime);
+    std::optional<SteadyClock::time_point> wake_at;
+    if (const std::optional<std::chrono::milliseconds> page_due = check_printer_page(runtime)) {
+        wake_at = SteadyClock::now() + *page_due;
+    }
+    const bool frames_on = runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0;
+    const bool screen_changing
+        = runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) != lock_free;
+    if (frames_on && !screen_changing && frame_due(runtime)) {
+        const SteadyClock::time_point now = SteadyClock::now();
+        if (!last_frame || now >= *last_frame + frame_interval) {
+            if (produce_frame(runtime)) {
+                last_frame = now;
+            }
+            return LoopOutcome::go_on;
+        }
+        // Drawing goes on faster than the display shows it: the rest of it
+        // waits for the next refresh.
+        rest_main_loop(wakeup, mark, earlier(wake_at, *last_frame + frame_interval));
+        return LoopOutcome::go_on;
+    }
+    // Nothing to build: rest until a drawing, a stop or the printer page needs us.
+    wakeup.waiting_for_page.store(true);
+    if (!(frames_on && !screen_changing && frame_due(runtime))) {
+        rest_main_loop(wakeup, mark, wake_at);
+    }
+    wakeup.waiting_for_page.store(false);
+    return LoopOutcome::go_on;
+}
+
+void run_main_loop(Runtime& runtime)
+{
+    std::optional<SteadyClock::time_point> last_frame;
+    while (main_loop_step(runtime, last_frame) == LoopOutcome::go_on) { }
     shut_down(runtime);
 }
 
@@ -82,9 +112,10 @@ void shut_down(Runtime& runtime)
     // A drill resting in a key or time wait looks at the flags at once; one
     // waiting in the error report's box goes on as after its first button.
     wake_drill(runtime.wakeup);
+    wake_timer_thread(runtime);
     runtime.platform.message_boxes->withdraw_all_boxes();
     while (shutdown.parked_threads.load(std::memory_order_acquire) != both_threads_parked) {
-        sleep_milliseconds(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     print_pending_page(runtime);
     runtime.platform.process->end_process(shutdown.exit_code.load());

@@ -1,27 +1,37 @@
 #pragma once
-// The main-loop thread: a 16 ms cycle that makes a frame every second cycle,
-// gives the printer page its ten-second rule, polls the lock keys, and
-// shuts the program down once it is to end.
+// The main-loop thread: it rests until something it acts on changes, then
+// builds a frame of the changed page (at most one a display refresh, so a
+// long drawing still shows as it goes), gives the printer page its
+// ten-second rule, and shuts the program down once it is to end.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 struct Runtime;
 struct LockToggles;
-class KeyboardStateReader;
 
-// Runs the cycle until the program is to end, then shuts down. Returns only
-// where ending the process returns (a test's process double).
-void run_main_loop(Runtime& runtime, KeyboardStateReader* lock_keys);
+// Shortest time between two frames: one refresh of a 60 Hz display.
+inline constexpr std::chrono::microseconds frame_interval { 1000000 / 60 };
 
-enum class CycleOutcome { go_on, shut_down };
+// Runs until the program is to end, then shuts down. Returns only where
+// ending the process returns (a test's process double).
+void run_main_loop(Runtime& runtime);
 
-// One cycle after its sleep: the end check, the parity, the printer page,
-// then a frame (parity 1) or the lock keys (parity 0).
-[[nodiscard]] CycleOutcome main_loop_cycle(Runtime& runtime, std::int32_t& parity, KeyboardStateReader* lock_keys);
+enum class LoopOutcome { go_on, shut_down };
+
+// One look at the work, then a rest until there is more: the end checks, a
+// screen change waiting, the printer page, a frame. `last_frame` is when the
+// last frame was built. Anything signalled during the look ends the rest.
+[[nodiscard]] LoopOutcome main_loop_step(
+    Runtime& runtime, std::optional<std::chrono::steady_clock::time_point>& last_frame);
 
 // Feeds a change of the Caps Lock or Num Lock toggle to key_down (on) or
 // key_up (off); the held keys remember the toggles.
 void update_lock_keys(Runtime& runtime, const LockToggles& toggles);
+
+// The window was closed: sets bit 0 of close_requested and wakes the main loop.
+void request_close(Runtime& runtime);
 
 // Stops the drill and timer threads, waits until both are parked, prints a
 // pending printer page and ends the process with exit_code.

@@ -29,7 +29,7 @@ void free_older_slots(Runtime& runtime, int chosen, std::int64_t chosen_number)
             && slot.sequence.load(std::memory_order_relaxed) > chosen_number) {
             // The producer refilled this slot between our look and the
             // exchange, so a newer frame was just dropped: have it built again.
-            runtime.frame_lock.force_full_frame.store(1);
+            request_full_frame(runtime);
         }
     }
 }
@@ -73,11 +73,14 @@ SlotChoice take_newest_frame(Runtime& runtime)
     }
 }
 
-bool redraw_needed(Runtime& runtime, bool slot_changed)
+SlotChoice slot_on_screen_now(Runtime& runtime)
 {
-    const PresentationState& presentation = runtime.presentation;
-    return runtime.frames.latest_frame.load() != presentation.shown_frame.load() || slot_changed
-        || presentation.fullscreen_request.load() != no_fullscreen_request || presentation.redraw_forced != 0;
+    for (int index = 0; index < 3; ++index) {
+        if (slot_at(runtime, index).state.load(std::memory_order_acquire) == slot_on_screen) {
+            return { index, false };
+        }
+    }
+    return {};
 }
 
 DestinationRectangle destination_rectangle(std::int32_t frame_width, std::int32_t frame_height,
@@ -179,8 +182,11 @@ RedrawPlan plan_redraw(Runtime& runtime)
     if (presentation.presenting) {
         return plan;
     }
-    const SlotChoice choice = take_newest_frame(runtime);
-    if (choice.slot < 0 || !redraw_needed(runtime, choice.changed)) {
+    // While paused the picture on screen stays, repainted as it is when the
+    // window needs it.
+    const SlotChoice choice
+        = runtime.events.paused.load() ? slot_on_screen_now(runtime) : take_newest_frame(runtime);
+    if (choice.slot < 0) {
         return plan;
     }
     presentation.presenting = true;
@@ -227,11 +233,10 @@ RedrawPlan plan_redraw(Runtime& runtime)
     return plan;
 }
 
-bool finish_redraw(Runtime& runtime)
+void finish_redraw(Runtime& runtime)
 {
     runtime.presentation.shown_frame.store(runtime.frames.latest_frame.load());
     runtime.presentation.presenting = false;
-    return !runtime.events.paused.load();
 }
 
 void note_window_resized(PresentationState& presentation, std::int32_t width, std::int32_t height)
@@ -262,7 +267,7 @@ void fullscreen_key_cycle(Runtime& runtime)
         // then nothing is left to switch to.
         presentation.fullscreen_request.store(no_fullscreen_request);
     }
-    runtime.frame_lock.force_full_frame.store(1);
+    request_full_frame(runtime);
 }
 
 void install_presentation_hooks(Runtime& runtime)

@@ -39,7 +39,8 @@ struct SlotChoice {
 // frees every older ready or shown slot; keeps the slot on screen otherwise.
 [[nodiscard]] SlotChoice take_newest_frame(Runtime& runtime);
 
-[[nodiscard]] bool redraw_needed(Runtime& runtime, bool slot_changed);
+// The slot on screen, taken no newer one: what a paused window repaints.
+[[nodiscard]] SlotChoice slot_on_screen_now(Runtime& runtime);
 
 // Where a frame of frame_width × frame_height goes in a client area of
 // client_width × client_height.
@@ -73,7 +74,9 @@ struct PaddedFrame {
 };
 [[nodiscard]] PaddedFrame pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width, std::int32_t height);
 
-// What one call of the display callback has to do. When `draw` is set the
+// What one call of the display callback has to do. The callback runs only
+// when the window needs painting (a frame is ready, the window was exposed
+// or resized), so it always draws once there is a frame. When `draw` is set the
 // glue must, in this order: reshape the window to the reshape size and post a
 // redisplay if asked, go full screen if asked, clear, upload the slot's
 // pixels if asked (updating the texture fields of PresentationState), draw
@@ -91,16 +94,11 @@ struct RedrawPlan {
 };
 [[nodiscard]] RedrawPlan plan_redraw(Runtime& runtime);
 
-// Records the frame as shown; returns whether to swap the buffers (not while paused).
-[[nodiscard]] bool finish_redraw(Runtime& runtime);
+// Records the frame as shown.
+void finish_redraw(Runtime& runtime);
 
 // The resize callback's bookkeeping.
 void note_window_resized(PresentationState& presentation, std::int32_t width, std::int32_t height);
-
-// Delay between redraw requests after the timer's 4 ms sleep.
-inline constexpr int redraw_timer_delay_ms
-    = static_cast<int>(1000 / 60.0) - 4 > 0 ? static_cast<int>(1000 / 60.0) - 4 : 1;
-inline constexpr int first_redraw_timer_delay_ms = 8;
 
 // Alt+Enter: windowed → stretched → stretched smooth → aspect kept →
 // aspect kept smooth → windowed.

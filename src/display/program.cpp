@@ -35,7 +35,7 @@ void run_program(int& argc, char** argv, const std::function<void(Runtime&)>& pr
     if (prepare) {
         prepare(runtime);
     }
-    start_program_threads(runtime, &keyboard);
+    start_program_threads(runtime);
 
     auto& program_window = *new ProgramWindow(runtime);
     program_window.message_boxes = &message_boxes;

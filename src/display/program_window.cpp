@@ -3,6 +3,7 @@
 #include "display/alert.h"
 #include "display/current_x_window.h"
 #include "display/frame_drawing.h"
+#include "display/main_loop.h"
 #include "display/presentation_logic.h"
 #include "input/keyboard.h"
 #include "platform/x11_message_box.h"
@@ -12,6 +13,8 @@
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
+
+#include <poll.h>
 
 #include <chrono>
 #include <thread>
@@ -26,10 +29,6 @@ ProgramWindow& window_of(void* data)
 void on_display(void* data)
 {
     present_frame(window_of(data));
-}
-void on_timer(int /*value*/, void* data)
-{
-    redraw_timer(window_of(data));
 }
 void on_reshape(int width, int height, void* data)
 {
@@ -84,7 +83,38 @@ void on_pause_key(Runtime& runtime, PauseKeyEvent event)
     }
 }
 
+// The toolkit's event loop, made to sleep until the X server sends something
+// or frame production has a frame ready. Work the toolkit only queues for
+// itself (a redisplay, a resize or full screen asked for from a callback) is
+// done on the next pass, before any sleep.
+void run_window_events(ProgramWindow& program_window)
+{
+    for (;;) {
+        program_window.toolkit_work_posted = false;
+        glutMainLoopEvent();
+        if (program_window.window == 0) {
+            return;
+        }
+        if (program_window.toolkit_work_posted || x_events_waiting()) {
+            continue;
+        }
+        pollfd waits[2] = { { x_connection_descriptor(), POLLIN, 0 },
+            { program_window.frame_ready.descriptor(), POLLIN, 0 } };
+        if (poll(waits, 2, -1) > 0 && (waits[1].revents & POLLIN) != 0 && program_window.frame_ready.drain()) {
+            post_redisplay(program_window);
+        }
+    }
+}
+
 } // namespace
+
+void post_redisplay(ProgramWindow& program_window)
+{
+    if (program_window.window != 0) {
+        glutPostRedisplay();
+        program_window.toolkit_work_posted = true;
+    }
+}
 
 void present_frame(ProgramWindow& program_window)
 {
@@ -96,12 +126,14 @@ void present_frame(ProgramWindow& program_window)
     const bool open = program_window.window != 0;
     if (open && plan.reshape_window) {
         glutReshapeWindow(plan.reshape_width, plan.reshape_height);
+        program_window.toolkit_work_posted = true;
     }
-    if (open && plan.post_redisplay) {
-        glutPostRedisplay();
+    if (plan.post_redisplay) {
+        post_redisplay(program_window);
     }
     if (open && plan.enter_full_screen) {
         glutFullScreen();
+        program_window.toolkit_work_posted = true;
     }
     const FrameSlot& slot = runtime.frames.frame_ring[static_cast<std::size_t>(plan.slot)];
     if (open) {
@@ -110,24 +142,13 @@ void present_frame(ProgramWindow& program_window)
         }
         draw_frame(runtime, slot, plan.destination);
     }
-    if (finish_redraw(runtime) && program_window.window != 0) {
+    finish_redraw(runtime);
+    if (program_window.window != 0) {
         glutSwapBuffers();
         runtime.presentation.buffer_swaps.fetch_add(1, std::memory_order_relaxed);
         if (runtime.frame_shown_observer) {
             runtime.frame_shown_observer(runtime, slot.page_change);
         }
-    }
-}
-
-void redraw_timer(ProgramWindow& program_window)
-{
-    if (program_window.window == 0) {
-        return;
-    }
-    glutPostRedisplay();
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    if (program_window.window != 0) {
-        glutTimerFuncUcall(redraw_timer_delay_ms, on_timer, 0, &program_window);
     }
 }
 
@@ -138,7 +159,7 @@ void window_resized(ProgramWindow& program_window, int width, int height)
 
 void window_closed(ProgramWindow& program_window)
 {
-    program_window.runtime.shutdown.close_requested.fetch_or(1, std::memory_order_release);
+    request_close(program_window.runtime);
     program_window.window = 0;
     if (program_window.message_boxes != nullptr) {
         program_window.message_boxes->set_owner_window(0);
@@ -154,7 +175,9 @@ void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
 {
     Runtime& runtime = program_window.runtime;
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    // A textured rectangle needs no depth buffer and no multisampling, and a
+    // software renderer pays for both on every redraw.
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(640, 400);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
         runtime.platform.process->end_process(1);
@@ -169,7 +192,8 @@ void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
     }
     program_window.pause_keys.start(
         x_window, [&runtime](PauseKeyEvent event) { on_pause_key(runtime, event); },
-        [&runtime] { runtime.shutdown.close_requested.fetch_or(1, std::memory_order_release); });
+        [&runtime] { request_close(runtime); },
+        [&runtime](LockToggles toggles) { update_lock_keys(runtime, toggles); });
 
     if (const GLenum error = glewInit(); error != GLEW_OK) {
         show_alert(runtime, reinterpret_cast<const char*>(glewGetErrorString(error)));
@@ -178,14 +202,15 @@ void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
 
     void* data = &program_window;
     glutDisplayFuncUcall(on_display, data);
-    glutTimerFuncUcall(first_redraw_timer_delay_ms, on_timer, 0, data);
     glutKeyboardFuncUcall(on_character, data);
     glutKeyboardUpFuncUcall(on_character_up, data);
     glutSpecialFuncUcall(on_special, data);
     glutSpecialUpFuncUcall(on_special_up, data);
     glutReshapeFuncUcall(on_reshape, data);
     glutCloseFuncUcall(on_close, data);
-    glutMainLoop();
+    // Frames made before the window existed are shown by its first redraw.
+    runtime.wake_window = [&program_window] { program_window.frame_ready.signal(); };
+    run_window_events(program_window);
     // The window is gone; the main-loop thread prints what is pending and
     // ends the process.
     wait_for_shutdown();

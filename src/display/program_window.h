@@ -1,8 +1,10 @@
 #pragma once
 // The program's window on the window thread: freeglut with its OpenGL
-// context, the display, timer, resize, keyboard and close callbacks, and the
-// listener for the Pause and Break keys.
+// context, the display, resize, keyboard and close callbacks, and the
+// listener for the Pause and Break keys and the lock toggles. The thread
+// sleeps until the X server sends something or a frame is ready.
 
+#include "platform/event_signal.h"
 #include "platform/x11_key_listener.h"
 
 struct Runtime;
@@ -19,6 +21,10 @@ struct ProgramWindow {
     int window = 0;
     X11MessageBoxes* message_boxes = nullptr;
     X11PauseKeyListener pause_keys;
+    // Signalled by frame production (main-loop thread) when a frame is ready.
+    EventSignal frame_ready;
+    // Set when a callback asked the toolkit for work that it only queues.
+    bool toolkit_work_posted = false;
 };
 
 // Start-up steps 9 to 13 and the toolkit's event loop. Never returns: when
@@ -33,6 +39,7 @@ void hand_box_break_keys_to_program(X11MessageBoxes& boxes, Runtime& runtime);
 
 // The callbacks, also reached by tests.
 void present_frame(ProgramWindow& program_window);
-void redraw_timer(ProgramWindow& program_window);
+// Asks the toolkit to redraw the window on its next pass.
+void post_redisplay(ProgramWindow& program_window);
 void window_resized(ProgramWindow& program_window, int width, int height);
 void window_closed(ProgramWindow& program_window);

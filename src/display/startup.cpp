@@ -105,7 +105,7 @@ void run_drill_thread(Runtime& runtime)
     }
 }
 
-void start_program_threads(Runtime& runtime, KeyboardStateReader* lock_keys)
+void start_program_threads(Runtime& runtime)
 {
     std::thread([&runtime] {
         name_this_thread("drill");
@@ -116,8 +116,8 @@ void start_program_threads(Runtime& runtime, KeyboardStateReader* lock_keys)
         run_timer_thread(runtime);
     }).detach();
     runtime.shutdown.main_loop_started.store(1);
-    std::thread([&runtime, lock_keys] {
+    std::thread([&runtime] {
         name_this_thread("main-loop");
-        run_main_loop(runtime, lock_keys);
+        run_main_loop(runtime);
     }).detach();
 }

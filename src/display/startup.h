@@ -6,7 +6,6 @@
 
 struct Runtime;
 struct KeyboardSnapshot;
-class KeyboardStateReader;
 
 // The start-up steps that need no thread and no window: the trap table,
 // the clock's base on a second boundary, an empty keyboard buffer, and the
@@ -32,6 +31,5 @@ void seed_held_keys(Runtime& runtime, const KeyboardSnapshot& keyboard);
 void run_drill_thread(Runtime& runtime);
 
 // Starts the drill, timer and main-loop threads, in that order; they run
-// until the process ends. The main loop polls the lock keys with `lock_keys`
-// (may be null).
-void start_program_threads(Runtime& runtime, KeyboardStateReader* lock_keys);
+// until the process ends.
+void start_program_threads(Runtime& runtime);

@@ -61,6 +61,9 @@ int print_on_page(Runtime& runtime, const ByteString& text, bool newline)
 void printer_print(Runtime& runtime, const ByteString& text, bool newline)
 {
     (void)print_on_page(runtime, text, newline);
+    // The page's ten quiet seconds start again; told once the page is let go,
+    // so that the main loop's look at it does not find it still taken.
+    wake_main_loop(runtime.main_loop_wakeup);
 }
 
 void printer_zone_tab(Runtime& runtime)
@@ -68,25 +71,35 @@ void printer_zone_tab(Runtime& runtime)
     for (;;) {
         const int column = print_on_page(runtime, " ", false);
         if (column == 0 || error_pending(runtime.errors) || zone_tab_stops_at(column)) {
-            return;
+            break;
         }
     }
+    wake_main_loop(runtime.main_loop_wakeup);
 }
 
-void check_printer_page(Runtime& runtime)
+std::optional<std::chrono::milliseconds> check_printer_page(Runtime& runtime)
 {
+    using std::chrono::milliseconds;
     PrinterState& printer = runtime.printer;
     std::unique_lock page_lock(printer.page_mutex, std::try_to_lock);
     if (!page_lock.owns_lock()) {
-        return;
+        // A line is being written, which wakes us again when it is done.
+        return std::nullopt;
     }
-    // With an error pending on the drill thread the timer reads 0; the next cycle looks again.
-    if (printer.page_dirty == 0 || printer.printer_page == nullptr || error_pending(runtime.errors)) {
-        return;
+    if (printer.page_dirty == 0 || printer.printer_page == nullptr) {
+        return std::nullopt;
     }
-    if (std::fabs(timer_seconds(runtime, 0.001, true) - printer.last_print_time) >= 10.0) {
+    // With an error pending on the drill thread the timer reads 0: look again shortly.
+    if (error_pending(runtime.errors)) {
+        return milliseconds(16);
+    }
+    const double quiet = std::fabs(timer_seconds(runtime, 0.001, true) - printer.last_print_time);
+    if (quiet >= 10.0) {
         print_and_clear_page(runtime, *printer.printer_page);
+        return std::nullopt;
     }
+    // Rounded up, so that the next look finds the ten seconds over.
+    return milliseconds(static_cast<std::int64_t>(std::ceil((10.0 - quiet) * 1000.0)));
 }
 
 void print_pending_page(Runtime& runtime)

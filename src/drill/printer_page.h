@@ -5,6 +5,9 @@
 #include "screen/byte_string.h"
 #include "screen/print_page.h"
 
+#include <chrono>
+#include <optional>
+
 struct Runtime;
 struct ScreenImage;
 
@@ -12,7 +15,9 @@ struct ScreenImage;
 void printer_print(Runtime& runtime, const ByteString& text, bool newline);
 // Drill thread: pads the printed line to the next 14-column zone (at least one space).
 void printer_zone_tab(Runtime& runtime);
-// Main-loop thread, every cycle: prints and clears a page that has held text for ten seconds of quiet.
-void check_printer_page(Runtime& runtime);
+// Main-loop thread: prints and clears a page that has held text for ten
+// seconds of quiet. Returns how long until the page must be looked at again,
+// nothing when no page waits.
+[[nodiscard]] std::optional<std::chrono::milliseconds> check_printer_page(Runtime& runtime);
 // Main-loop thread, at shutdown: prints a page that still holds text.
 void print_pending_page(Runtime& runtime);

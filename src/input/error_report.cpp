@@ -3,6 +3,7 @@
 
 #include "input/error_report.h"
 
+#include "input/keyboard.h"
 #include "input/traps.h"
 #include "runtime.h"
 
@@ -70,7 +71,7 @@ void show_report(Runtime& runtime)
                                                             .modality = MessageBoxModality::system_modal,
                                                             .owned_by_program_window = true});
     if (answer == MessageBoxResult::no) {
-        runtime.shutdown.end_requested.store(1, std::memory_order_release);
+        request_program_end(runtime);
         park_drill_thread(runtime);
     }
     // Yes, or no box at all: the failing step is dropped and the drill goes on.

@@ -120,6 +120,7 @@ bool key_is_held(Runtime& runtime, KeyCode code)
 void request_program_end(Runtime& runtime)
 {
     runtime.shutdown.end_requested.store(1, std::memory_order_release);
+    wake_main_loop(runtime.main_loop_wakeup);
 }
 
 void key_down(Runtime& runtime, KeyCode code)
@@ -137,9 +138,12 @@ void key_down(Runtime& runtime, KeyCode code)
         signal_pending_event(runtime);
         return;
     }
-    // The press that ends the pause is otherwise lost.
-    if (runtime.events.paused.exchange(false, std::memory_order_relaxed))
+    // The press that ends the pause is otherwise lost; the picture held
+    // while paused gives way to the screen as it is now.
+    if (runtime.events.paused.exchange(false, std::memory_order_relaxed)) {
+        request_full_frame(runtime);
         return;
+    }
     if (code == key_enter && modifiers.alt) {
         if (runtime.fullscreen_key)
             runtime.fullscreen_key(runtime);

@@ -6,7 +6,10 @@
 
 #include "runtime.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <thread>
 
 void park_drill_thread(Runtime& runtime)
@@ -24,10 +27,12 @@ void park_drill_thread(Runtime& runtime)
 
 namespace {
 
-void mark_due_timer_traps(Runtime& runtime)
+// Marks the traps that are due, with the table locked. Returns how long until
+// the next bound trap is due, nothing when none is bound and switched on.
+std::optional<std::chrono::milliseconds> mark_due_timer_traps(Runtime& runtime)
 {
-    std::lock_guard lock(runtime.traps.timer_traps_lock);
     bool marked = false;
+    std::optional<double> next_due;
     double now = -1.0; // read the clock only when a bound trap needs it
     for (TimerTrap& timer : runtime.traps.timer_traps) {
         if (timer.active == 0 || timer.handler == 0 || timer.state == trap_off) {
@@ -41,22 +46,38 @@ void mark_due_timer_traps(Runtime& runtime)
             timer.pending = 1;
             marked = true;
         }
+        const double due_in = timer.last_firing + timer.interval_seconds - now;
+        next_due = next_due ? std::min(*next_due, due_in) : due_in;
     }
     if (marked) {
         runtime.events.pending_event.store(1, std::memory_order_release);
     }
+    if (!next_due) {
+        return std::nullopt;
+    }
+    // At least a millisecond, the clock's step.
+    return std::chrono::milliseconds(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(*next_due * 1000.0))));
 }
 
 } // namespace
 
 void run_timer_thread(Runtime& runtime)
 {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        mark_due_timer_traps(runtime);
-        if (runtime.shutdown.stop_requested.load(std::memory_order_acquire) != 0) {
-            runtime.shutdown.parked_threads.fetch_or(parked_timer, std::memory_order_acq_rel);
-            return;
+    std::unique_lock lock(runtime.traps.timer_traps_lock);
+    while (runtime.shutdown.stop_requested.load(std::memory_order_acquire) == 0) {
+        if (const auto due_in = mark_due_timer_traps(runtime)) {
+            runtime.traps.timer_traps_changed.wait_for(lock, *due_in);
+        } else {
+            runtime.traps.timer_traps_changed.wait(lock);
         }
     }
+    lock.unlock();
+    runtime.shutdown.parked_threads.fetch_or(parked_timer, std::memory_order_acq_rel);
+}
+
+void wake_timer_thread(Runtime& runtime)
+{
+    // Taken so that a wake between the thread's look and its rest is not lost.
+    { std::lock_guard lock(runtime.traps.timer_traps_lock); }
+    runtime.traps.timer_traps_changed.notify_all();
 }

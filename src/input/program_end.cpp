@@ -1,6 +1,7 @@
 #include "input/program_end.h"
 
 #include "input/key_input.h"
+#include "input/keyboard.h"
 #include "input/traps.h"
 #include "runtime.h"
 #include "screen/screen_mode.h"
@@ -36,6 +37,6 @@ void end_program(Runtime& runtime)
             park_drill_thread(runtime);
         }
     }
-    runtime.shutdown.end_requested = 1;
+    request_program_end(runtime);
     park_drill_thread(runtime);
 }

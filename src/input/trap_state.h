@@ -7,6 +7,7 @@
 // drill thread.
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -37,6 +38,9 @@ struct TrapState {
     std::array<KeyTrap, 32> key_traps{};
     std::mutex timer_traps_lock;
     std::vector<TimerTrap> timer_traps;
+    // The timer thread rests on it until a trap is due; a change of the
+    // table or a stop wakes it.
+    std::condition_variable timer_traps_changed;
     bool key_handler_busy = false;
     // Set before the drill's main routine is entered to run key-trap handler 1.
     bool trap_entry = false;

@@ -138,4 +138,5 @@ void switch_timer_trap(Runtime& runtime, std::int32_t n, std::int32_t action, bo
         timer = TimerTrap{};
         break;
     }
+    runtime.traps.timer_traps_changed.notify_all();
 }

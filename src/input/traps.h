@@ -35,5 +35,9 @@ void push_return_point(Runtime& runtime, std::uint32_t point);
 // The program never sets it, so no exception leaves an operation there.
 struct DrillThreadReleased {};
 
-// The timer thread's loop: returns after it has marked itself parked.
+// The timer thread's loop: rests until a bound trap is due, marks it, and
+// returns after it has marked itself parked once a stop is requested.
 void run_timer_thread(Runtime& runtime);
+// Makes the timer thread look at its table and the stop flag again: after a
+// change of the table, a stop, or a move of a test's clock.
+void wake_timer_thread(Runtime& runtime);

@@ -1,7 +1,7 @@
 #pragma once
 // What the keyboard holds down and which lock keys are toggled on, as the
-// window system reports it: read once at start-up to seed the held keys, and
-// the two toggles polled while the program runs.
+// window system reports it: read once at start-up to seed the held keys. The
+// key listener follows the two toggles after that.
 
 #include <optional>
 
@@ -27,5 +27,4 @@ public:
     virtual ~KeyboardStateReader() = default;
     // Nothing when the window system cannot be asked.
     [[nodiscard]] virtual std::optional<KeyboardSnapshot> keyboard_snapshot() = 0;
-    [[nodiscard]] virtual std::optional<LockToggles> lock_toggles() = 0;
 };

@@ -11,8 +11,9 @@ bool key_down_in(Display* display, const char (&keys)[32], KeySym symbol)
     return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
-// The modifier bit that Num Lock sets when it is locked (usually Mod2).
-unsigned num_lock_mask(Display* display)
+} // namespace
+
+unsigned num_lock_modifier_mask(Display* display)
 {
     const KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
     XModifierKeymap* map = XGetModifierMapping(display);
@@ -31,8 +32,6 @@ unsigned num_lock_mask(Display* display)
     return mask;
 }
 
-} // namespace
-
 std::optional<LockToggles> X11KeyboardState::lock_toggles()
 {
     if (!display_ || display_.lost()) {
@@ -42,11 +41,8 @@ std::optional<LockToggles> X11KeyboardState::lock_toggles()
     if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) != Success || display_.lost()) {
         return std::nullopt;
     }
-    if (!num_lock_mask_) {
-        num_lock_mask_ = num_lock_mask(display_.get());
-    }
     const unsigned locked = state.locked_mods;
-    return LockToggles { (locked & LockMask) != 0, (locked & *num_lock_mask_) != 0 };
+    return LockToggles { (locked & LockMask) != 0, (locked & num_lock_modifier_mask(display_.get())) != 0 };
 }
 
 std::optional<KeyboardSnapshot> X11KeyboardState::keyboard_snapshot()

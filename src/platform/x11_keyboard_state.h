@@ -7,14 +7,14 @@
 
 #include <optional>
 
+// The modifier bit that Num Lock sets when it is locked (usually Mod2).
+[[nodiscard]] unsigned num_lock_modifier_mask(Display* display);
+
 class X11KeyboardState final : public KeyboardStateReader {
 public:
     std::optional<KeyboardSnapshot> keyboard_snapshot() override;
-    std::optional<LockToggles> lock_toggles() override;
 
 private:
+    std::optional<LockToggles> lock_toggles();
     PrivateDisplay display_;
-    // Found once: the modifier map does not change while the program runs
-    // often enough to ask the server every poll.
-    std::optional<unsigned> num_lock_mask_;
 };

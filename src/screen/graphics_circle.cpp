@@ -199,6 +199,7 @@ void draw_circle(Runtime& runtime, double x, double y, double radius, std::int32
     image->draw_color = ellipse.color;
 
     const std::lock_guard lock(runtime.screen.pixel_lock);
+    const PageWriteNote written(runtime, *image);
     if (arc.start.radius_line) {
         draw_radius_line(*image, ellipse, arc.start.value);
     }

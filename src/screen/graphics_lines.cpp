@@ -65,6 +65,7 @@ void draw_line(Runtime& runtime, float x1, float y1, float x2, float y2, std::in
         = (given & line_style_given) != 0 ? static_cast<std::uint16_t>(style) : std::uint16_t { 0xFFFF };
 
     const std::lock_guard lock(runtime.screen.pixel_lock);
+    const PageWriteNote written(runtime, *image);
     switch (box) {
     case line_only:
         draw_window_line(*image, first, second, line_color, line_style);

@@ -50,6 +50,7 @@ bool take_screen_change_lock(Runtime& runtime)
     }
     std::int32_t expected = lock_free;
     runtime.frame_lock.screen_change_lock.compare_exchange_strong(expected, lock_requested, std::memory_order_acq_rel);
+    wake_main_loop(runtime.main_loop_wakeup);
     while (runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) != lock_granted
            && runtime.shutdown.stop_requested.load(std::memory_order_acquire) == 0) {
         std::this_thread::yield();
@@ -205,9 +206,12 @@ void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int
         if (switch_visible) {
             switch_visible_page(runtime, visible_page);
         }
+        note_visible_change(runtime);
     }
     if (locked) {
         runtime.frame_lock.screen_change_lock.store(lock_free, std::memory_order_release);
+        // Frame production stood aside and waits to hear that the new screen is ready.
+        wake_main_loop(runtime.main_loop_wakeup);
     }
 }
 
@@ -240,6 +244,7 @@ void set_color(Runtime& runtime, std::int64_t foreground, std::int64_t backgroun
         } else {
             // In 16 colours the background names the EGA colour that index 0 shows, on every page.
             (*page->palette)[0] = ega_palette[static_cast<std::size_t>(background)];
+            note_visible_change(runtime);
         }
     }
 }
@@ -254,6 +259,7 @@ void clear_screen(Runtime& runtime, std::int32_t, std::int64_t fill, std::uint32
     if (page == nullptr) {
         return;
     }
+    const PageWriteNote written(runtime, *page);
     if (page->is_text != 0) {
         clear_text_screen(*page);
         return;

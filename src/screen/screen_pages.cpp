@@ -138,6 +138,29 @@ int add_image(Runtime& runtime, std::unique_ptr<ScreenImage> image)
     return static_cast<int>(images.size() - 1);
 }
 
+void note_visible_change(Runtime& runtime)
+{
+    // Sequentially consistent with the main loop's waiting flag: either it
+    // sees this count before it rests, or this sees it resting and wakes it.
+    runtime.screen.visible_changes.fetch_add(1);
+    if (runtime.main_loop_wakeup.waiting_for_page.load()) {
+        wake_main_loop(runtime.main_loop_wakeup);
+    }
+}
+
+void request_full_frame(Runtime& runtime)
+{
+    runtime.frame_lock.force_full_frame.store(1);
+    wake_main_loop(runtime.main_loop_wakeup);
+}
+
+void note_page_written(Runtime& runtime, const ScreenImage& page)
+{
+    if (&page == visible_image(runtime)) {
+        note_visible_change(runtime);
+    }
+}
+
 ScreenImage* page_image(ScreenPages& screen, int page)
 {
     if (page < 0 || static_cast<std::size_t>(page) >= screen.page_handles.size()) {

@@ -46,6 +46,35 @@ struct ScreenPages {
     return handle < screen.images.size() ? screen.images[handle].get() : nullptr;
 }
 
+// Tells frame production that the visible page may show something new: a
+// switch of page or mode, or a change of the shared palette. Drill thread,
+// after the change is made.
+void note_visible_change(Runtime& runtime);
+// The same after an operation wrote into `page`; writes into any page but the
+// visible one (a hidden page, the printer page) change nothing on screen.
+void note_page_written(Runtime& runtime, const ScreenImage& page);
+
+// Asks frame production for a frame of the visible page even if it did not
+// change: the presentation changed, or the picture held while paused must go.
+void request_full_frame(Runtime& runtime);
+
+// Notes, as it goes out of scope, that an operation wrote into `page`.
+class PageWriteNote {
+public:
+    PageWriteNote(Runtime& runtime, const ScreenImage& page)
+        : runtime_(runtime)
+        , page_(page)
+    {
+    }
+    ~PageWriteNote() { note_page_written(runtime_, page_); }
+    PageWriteNote(const PageWriteNote&) = delete;
+    PageWriteNote& operator=(const PageWriteNote&) = delete;
+
+private:
+    Runtime& runtime_;
+    const ScreenImage& page_;
+};
+
 // Page n's image, or null when the page has not been made.
 [[nodiscard]] ScreenImage* page_image(ScreenPages& screen, int page);
 

@@ -315,6 +315,7 @@ void print_text(Runtime& runtime, const ByteString& text, bool newline)
         }
     }
     print_bytes(runtime, *page, text, newline);
+    note_page_written(runtime, *page);
 }
 
 void new_line(Runtime& runtime)
@@ -325,6 +326,7 @@ void new_line(Runtime& runtime)
     const std::lock_guard lock(runtime.screen.pixel_lock);
     if (ScreenImage* page = text_page(runtime)) {
         advance_line(runtime, *page);
+        note_page_written(runtime, *page);
     }
 }
 
@@ -342,6 +344,7 @@ void print_fit_check(Runtime& runtime, const ByteString& text)
     const auto text_width = static_cast<std::int64_t>(cell_width) * static_cast<std::int64_t>(text.size());
     if ((page->cursor_column - 1) * cell_width + text_width > page->width) {
         advance_line(runtime, *page);
+        note_page_written(runtime, *page);
     }
 }
 
@@ -360,6 +363,7 @@ void print_zone_tab(Runtime& runtime)
     if (page == nullptr) {
         return;
     }
+    const PageWriteNote written(runtime, *page);
     if (page->cursor_held != 0) {
         advance_line(runtime, *page);
         page->cursor_held = 0;
@@ -383,5 +387,6 @@ void draw_glyph(Runtime& runtime, std::uint8_t code)
     const std::lock_guard lock(runtime.screen.pixel_lock);
     if (ScreenImage* page = text_page(runtime)) {
         draw_glyph_at(*page, code);
+        note_page_written(runtime, *page);
     }
 }
