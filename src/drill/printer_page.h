@@ -18,6 +18,6 @@ void printer_zone_tab(Runtime& runtime);
 // Main-loop thread: prints and clears a page that has held text for ten
 // seconds of quiet. Returns how long until the page must be looked at again,
 // nothing when no page waits.
-[[nodiscard]] std::optional<std::chrono::milliseconds> check_printer_page(Runtime& runtime);
+std::optional<std::chrono::milliseconds> check_printer_page(Runtime& runtime);
 // Main-loop thread, at shutdown: prints a page that still holds text.
 void print_pending_page(Runtime& runtime);

@@ -194,9 +194,9 @@ void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int
     }
 
     const bool locked = change_mode && take_screen_change_lock(runtime);
-    runtime.frame_lock.previous_frame_valid.store(0, std::memory_order_release);
     {
         const std::lock_guard lock(screen.pixel_lock);
+        const int visible_before = screen.visible_handle;
         if (change_mode) {
             replace_pages(runtime, mode);
         }
@@ -206,7 +206,11 @@ void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int
         if (switch_visible) {
             switch_visible_page(runtime, visible_page);
         }
-        note_visible_change(runtime);
+        // A switch of the page drawn on alone shows nothing new.
+        if (change_mode || screen.visible_handle != visible_before) {
+            runtime.frame_lock.previous_frame_valid.store(0, std::memory_order_release);
+            note_visible_change(runtime);
+        }
     }
     if (locked) {
         runtime.frame_lock.screen_change_lock.store(lock_free, std::memory_order_release);

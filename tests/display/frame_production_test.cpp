@@ -1,6 +1,11 @@
 #include "display_fixture.h"
 
 #include "display/frame_production.h"
+#include "display/startup.h"
+#include "drill/printer_page.h"
+#include "screen/graphics.h"
+#include "screen/screen_mode.h"
+#include "screen/text_output.h"
 
 #include <functional>
 #include <string>
@@ -74,56 +79,90 @@ TEST_F(FrameProduction, EverySixteenColourPixelOfAFullPageAndOfARaggedOneGoesThr
     }
 }
 
-TEST_F(FrameProduction, UnchangedPageMakesNoFrameButStillMovesLatestFrame)
+TEST_F(FrameProduction, UnchangedPageMakesNoFrameAndLeavesLatestFrame)
 {
-    produce_frame(*runtime);
-    produce_frame(*runtime);
+    EXPECT_TRUE(produce_frame(*runtime));
+    EXPECT_FALSE(produce_frame(*runtime));
+    EXPECT_FALSE(produce_frame(*runtime));
     EXPECT_EQ(count_slots_in(*runtime, slot_ready), 1);
     EXPECT_EQ(count_slots_in(*runtime, slot_free), 2);
-    EXPECT_EQ(runtime->frames.latest_frame.load(), 2);
-    produce_frame(*runtime);
-    EXPECT_EQ(count_slots_in(*runtime, slot_ready), 1);
-    EXPECT_EQ(runtime->frames.latest_frame.load(), 3);
-    EXPECT_EQ(slot(2).sequence.load(), 1) << "the frame built first is still the one ready";
+    EXPECT_EQ(runtime->frames.latest_frame.load(), 1);
+    EXPECT_EQ(runtime->frames.frames_built.load(), 1U);
+    EXPECT_EQ(runtime->frames.frame_sequence, 2) << "no slot was even taken";
 }
 
-TEST_F(FrameProduction, BuildsAFrameExactlyWhenSomethingThatIsShownChanged)
+// The drawing operations themselves tell frame production what changed: a
+// frame follows exactly the changes that show, and it shows the page as drawn.
+TEST(FrameProductionOfDrawing, BuildsAFrameExactlyWhenSomethingThatIsShownChanged)
 {
     struct Case {
         const char* name;
-        std::function<void(Runtime&, ScreenImage&)> change;
+        std::function<void(Runtime&)> before; // before the first frame
+        std::function<void(Runtime&)> change;
         bool builds;
     };
+    const auto line = [](Runtime& r) {
+        draw_line(r, 10, 10, 200, 100, 14, line_only, 0, first_point_given | line_color_given);
+    };
+    const auto draw_on_page_one = [](Runtime& r) { set_screen_mode(r, 0, 0, 1, 0, 0, active_page_given | visible_page_given); };
     const Case cases[] = {
-        { "one pixel index", [](Runtime&, ScreenImage& p) { p.pixels[11] = 3; }, true },
-        { "palette entry 15 alone", [](Runtime&, ScreenImage& p) { (*p.palette)[15] = 0xFFFFFFFF; }, true },
-        { "palette entry 16, beyond the 16 colours", [](Runtime&, ScreenImage& p) { (*p.palette)[16] = 1; }, false },
-        { "mode change with equal pixels", [](Runtime& r, ScreenImage&) { r.frame_lock.previous_frame_valid.store(0); },
+        { "a line on the visible page", {}, line, true },
+        { "a circle on the visible page", {}, [](Runtime& r) { draw_circle(r, 320, 175, 50, 12, 0, 0, 0, circle_color_given); },
             true },
-        { "full frame forced", [](Runtime& r, ScreenImage&) { r.frame_lock.force_full_frame.store(1); }, true },
-        { "nothing", [](Runtime&, ScreenImage&) {}, false },
+        { "text on the visible page", {}, [](Runtime& r) { print_text(r, "CALIBRO", false); }, true },
+        { "the visible page cleared", {}, [](Runtime& r) { clear_screen(r); }, true },
+        { "the background colour (palette entry 0)", {}, [](Runtime& r) { set_color(r, 0, 1, 0, background_given); },
+            true },
+        { "another page shown", draw_on_page_one, [](Runtime& r) { set_screen_mode(r, 0, 0, 1, 1, 0, active_page_given | visible_page_given); },
+            true },
+        { "a full frame forced", {}, [](Runtime& r) { request_full_frame(r); }, true },
+        { "a line on a hidden page", draw_on_page_one, line, false },
+        { "text on the printer page", {}, [](Runtime& r) { printer_print(r, "RIGA", true); }, false },
+        { "the text cursor moved", {}, [](Runtime& r) { locate_cursor(r, 5, 5); }, false },
+        { "nothing", {}, [](Runtime&) {}, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestPlatform fresh_platform;
-        const auto fresh = make_test_runtime(fresh_platform);
-        ScreenImage& fresh_page = draw_pattern(show_pixel_page(*fresh, 4, 3));
-        produce_frame(*fresh);
-        c.change(*fresh, fresh_page);
-        produce_frame(*fresh);
+        TestPlatform platform;
+        const auto runtime = make_test_runtime(platform);
+        prepare_runtime(*runtime);
+        set_screen_mode(*runtime, 9, 0, 0, 0, 0, mode_given);
+        if (c.before) {
+            c.before(*runtime);
+        }
+        ASSERT_TRUE(produce_frame(*runtime)) << "the first frame of a screen is always built";
+        c.change(*runtime);
+        EXPECT_EQ(frame_due(*runtime), c.builds);
+        EXPECT_EQ(produce_frame(*runtime), c.builds);
 
-        EXPECT_EQ(count_slots_in(*fresh, slot_ready), c.builds ? 2 : 1);
-        EXPECT_EQ(fresh->frames.latest_frame.load(), 2);
-        EXPECT_EQ(fresh->frame_lock.force_full_frame.load(), 0);
-        EXPECT_EQ(fresh->frame_lock.previous_frame_valid.load(), 1);
+        EXPECT_EQ(count_slots_in(*runtime, slot_ready), c.builds ? 2 : 1);
+        EXPECT_EQ(runtime->frames.latest_frame.load(), c.builds ? 2 : 1);
+        EXPECT_EQ(runtime->frame_lock.force_full_frame.load(), 0);
+        EXPECT_FALSE(frame_due(*runtime));
         if (c.builds) {
-            const FrameSlot& built = fresh->frames.frame_ring[1];
-            EXPECT_EQ(built.sequence.load(), 2);
-            for (std::size_t i = 0; i < 12; ++i) {
-                EXPECT_EQ(built.pixels[i], (*fresh_page.palette)[fresh_page.pixels[i]]) << "pixel " << i;
+            const FrameSlot& built = runtime->frames.frame_ring[1];
+            const ScreenImage& shown = *visible_image(*runtime);
+            EXPECT_EQ(built.page_change, runtime->screen.visible_changes.load());
+            for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
+                ASSERT_EQ(built.pixels[i], (*shown.palette)[shown.pixels[i]]) << "pixel " << i;
             }
         }
     }
+}
+
+TEST_F(FrameProduction, AFrameWakesTheWindowAndANewScreenIsAlwaysBuilt)
+{
+    int wakes = 0;
+    runtime->wake_window = [&wakes] { ++wakes; };
+    EXPECT_TRUE(produce_frame(*runtime));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_FALSE(produce_frame(*runtime));
+    EXPECT_EQ(wakes, 1) << "nothing new, nothing to show";
+    // A mode change leaves the comparison with the old screen invalid, even
+    // if the new screen's pixels equal the old ones.
+    runtime->frame_lock.previous_frame_valid.store(0);
+    EXPECT_TRUE(produce_frame(*runtime));
+    EXPECT_EQ(wakes, 2);
 }
 
 TEST_F(FrameProduction, WithNobodyShowingFramesTheFourthRunReusesTheOldestReadySlot)

@@ -63,7 +63,7 @@ TEST_F(DisplayTest, FramesStayWholeWhileThePageIsDrawnAndReplaced)
                 const std::uint32_t index = first & 0xFF;
                 const bool in_palette = index < 16 && first == 0xFF000000 + index * 0x010101U;
                 (known_size && uniform && in_palette ? whole_frames : torn_frames) += 1;
-                static_cast<void>(finish_redraw(*runtime));
+                finish_redraw(*runtime);
             }
             std::this_thread::sleep_for(500us);
         }
@@ -83,6 +83,7 @@ TEST_F(DisplayTest, FramesStayWholeWhileThePageIsDrawnAndReplaced)
                 std::fill_n(page.pixels.begin() + static_cast<std::ptrdiff_t>(row * page.width), page.width, colour);
                 std::this_thread::yield();
             }
+            note_page_written(*runtime, page);
         }
         std::this_thread::sleep_for(100us);
     }

@@ -13,6 +13,9 @@
 #include "input/traps.h"
 #include "platform/keyboard_state.h"
 #include "platform/x11_message_box.h"
+#include "screen/graphics.h"
+#include "screen/screen_mode.h"
+#include "wait_until.h"
 #include "xvfb.h"
 
 #include <algorithm>
@@ -26,18 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ScriptedLockKeys final : public KeyboardStateReader {
-public:
-    std::optional<KeyboardSnapshot> keyboard_snapshot() override { return std::nullopt; }
-    std::optional<LockToggles> lock_toggles() override
-    {
-        ++reads;
-        return toggles;
-    }
-    LockToggles toggles;
-    int reads = 0;
-};
-
 std::size_t platform_pages(DrillHarness& drill)
 {
     return drill.platform.printer.pages().size();
@@ -49,50 +40,130 @@ std::vector<std::uint32_t> held_keys_of(Runtime& runtime)
     return runtime.keyboard.held_keys;
 }
 
-TEST_F(DisplayTest, OddCyclesMakeFramesAndEvenCyclesPollTheLockKeys)
+// The main loop on its own thread, with the drill and timer threads counted
+// as parked so that a close ends it at once; the test's own thread draws as
+// the drill does.
+class RunningMainLoop : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        prepare_runtime(*runtime);
+        runtime->shutdown.parked_threads = parked_drill | parked_timer;
+        runtime->wake_window = [this] { ++window_wakes; };
+    }
+    void start()
+    {
+        runtime->shutdown.main_loop_started = 1;
+        loop = std::thread([this] {
+            try {
+                run_main_loop(*runtime);
+            } catch (const ProcessEnded& ended) {
+                status = ended.status;
+            }
+        });
+    }
+    void TearDown() override
+    {
+        if (loop.joinable()) {
+            request_close(*runtime);
+            loop.join();
+        }
+    }
+    [[nodiscard]] std::uint64_t built() const { return runtime->frames.frames_built.load(); }
+    // The newest frame built shows the page as it is now.
+    [[nodiscard]] bool newest_frame_is_current() const
+    {
+        const std::int64_t latest = runtime->frames.latest_frame.load();
+        for (const FrameSlot& slot : runtime->frames.frame_ring) {
+            if (slot.state.load() == slot_ready && slot.sequence.load() == latest) {
+                return slot.page_change == runtime->screen.visible_changes.load();
+            }
+        }
+        return false;
+    }
+
+    std::thread loop;
+    std::atomic<int> window_wakes { 0 };
+    std::optional<int> status;
+};
+
+TEST_F(RunningMainLoop, WaitsWithoutBuildingAndBuildsEachChangeOnceAtOnce)
 {
-    show_pixel_page(*runtime, 16, 8);
-    ScriptedLockKeys lock_keys;
-    lock_keys.toggles.caps_lock = true;
-    std::int32_t parity = 0;
+    start();
+    // A real mode change meets the loop's handshake and is shown.
+    set_screen_mode(*runtime, 9, 0, 0, 0, 0, mode_given);
+    ASSERT_TRUE(wait_until([&] { return built() >= 1 && newest_frame_is_current(); }));
+    const std::uint64_t after_mode = built();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(built(), after_mode) << "nothing changed, nothing is built";
+    EXPECT_EQ(window_wakes.load(), static_cast<int>(after_mode));
 
-    ASSERT_EQ(main_loop_cycle(*runtime, parity, &lock_keys), CycleOutcome::go_on);
-    EXPECT_EQ(parity, 1);
-    EXPECT_EQ(count_slots_in(*runtime, slot_ready), 1) << "the first cycle makes a frame";
-    EXPECT_EQ(lock_keys.reads, 0);
+    draw_line(*runtime, 10, 10, 300, 200, 14, line_only, 0, first_point_given | line_color_given);
+    EXPECT_TRUE(wait_until([&] { return built() == after_mode + 1; })) << "a change needs no further tick";
+    EXPECT_TRUE(newest_frame_is_current());
+    EXPECT_EQ(window_wakes.load(), static_cast<int>(after_mode + 1));
 
-    ASSERT_EQ(main_loop_cycle(*runtime, parity, &lock_keys), CycleOutcome::go_on);
-    EXPECT_EQ(parity, 0);
-    EXPECT_EQ(lock_keys.reads, 1);
-    EXPECT_EQ(held_keys_of(*runtime), std::vector<std::uint32_t> { key_caps_lock });
-    const std::int64_t latest = runtime->frames.latest_frame.load();
+    set_screen_mode(*runtime, 0, 0, 1, 0, 0, active_page_given | visible_page_given);
+    draw_line(*runtime, 10, 10, 300, 200, 14, line_only, 0, first_point_given | line_color_given);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(built(), after_mode + 1) << "drawing on a hidden page shows nothing";
 
-    runtime->shutdown.autodisplay = 0;
-    ASSERT_EQ(main_loop_cycle(*runtime, parity, &lock_keys), CycleOutcome::go_on);
-    EXPECT_EQ(runtime->frames.latest_frame.load(), latest) << "no frame without autodisplay";
+    request_close(*runtime);
+    loop.join();
+    EXPECT_EQ(status, std::optional<int>(0));
 }
 
-TEST_F(DisplayTest, AnEndRequestEndsTheCycleBeforeAnythingElse)
+TEST_F(RunningMainLoop, ALongDrawingShowsAsItGoesAtMostOneFrameARefreshAndEndsOnItsLastPicture)
 {
-    show_pixel_page(*runtime, 16, 8);
-    runtime->shutdown.end_requested = 1;
-    std::int32_t parity = 0;
-    EXPECT_EQ(main_loop_cycle(*runtime, parity, nullptr), CycleOutcome::shut_down);
-    EXPECT_EQ(parity, 0);
-    EXPECT_EQ(count_slots_in(*runtime, slot_ready), 0);
+    set_screen_mode(*runtime, 9, 0, 0, 0, 0, mode_given);
+    start();
+    ASSERT_TRUE(wait_until([&] { return built() == 1; }));
+    const auto began = std::chrono::steady_clock::now();
+    for (int line = 0; line < 150; ++line) {
+        draw_line(*runtime, 0, static_cast<float>(line), 639, static_cast<float>(line), line % 15 + 1, line_only, 0,
+            first_point_given | line_color_given);
+        std::this_thread::sleep_for(2ms);
+    }
+    const auto drawing = std::chrono::steady_clock::now() - began;
+    ASSERT_TRUE(wait_until([&] { return newest_frame_is_current(); })) << "the last picture is shown";
+    const std::uint64_t frames = built() - 1;
+    const auto refreshes = static_cast<std::uint64_t>(drawing / frame_interval);
+    EXPECT_GE(frames, 2U) << "the drawing shows as it goes";
+    EXPECT_LE(frames, refreshes + 2) << "at most one frame a refresh, and the last picture";
 }
 
-TEST_F(DisplayTest, TheCyclePrintsAPageAfterTenQuietSeconds)
+TEST_F(RunningMainLoop, AClosedWindowOrAnEndRequestWakesTheRestingLoopAndEndsIt)
 {
-    prepare_runtime(*runtime);
     printer_print(*runtime, "RIGA", true);
-    std::int32_t parity = 0;
+    start();
+    std::this_thread::sleep_for(50ms);
+    request_close(*runtime);
+    loop.join();
+    EXPECT_EQ(status, std::optional<int>(0));
+    EXPECT_EQ(runtime->shutdown.stop_requested.load(), 1);
+    EXPECT_EQ(platform.printer.pages().size(), 1U) << "the pending page goes out on the way";
+
+    runtime->shutdown.close_requested = 0;
+    status.reset();
+    start();
+    std::this_thread::sleep_for(50ms);
+    request_program_end(*runtime);
+    loop.join();
+    EXPECT_EQ(status, std::optional<int>(0));
+}
+
+TEST_F(RunningMainLoop, ThePrinterPageGoesOutTenSecondsAfterItsLastLine)
+{
+    start();
+    printer_print(*runtime, "RIGA", true);
+    // A test's clock moves without the loop knowing; the wake tells it.
     platform.clock.advance(9900);
-    static_cast<void>(main_loop_cycle(*runtime, parity, nullptr));
+    wake_main_loop(runtime->main_loop_wakeup);
+    std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(platform.printer.pages().empty());
     platform.clock.advance(100);
-    static_cast<void>(main_loop_cycle(*runtime, parity, nullptr));
-    EXPECT_EQ(platform.printer.pages().size(), 1U);
+    wake_main_loop(runtime->main_loop_wakeup);
+    EXPECT_TRUE(wait_until([&] { return platform.printer.pages().size() == 1; }));
 }
 
 struct LockKeyCase {
@@ -144,6 +215,7 @@ protected:
     void TearDown() override
     {
         drill.runtime->shutdown.stop_requested = 1;
+        wake_timer_thread(*drill.runtime);
         timer.join();
     }
 
@@ -169,18 +241,18 @@ TEST_F(Shutdown, ParksBothThreadsPrintsThePendingPageAndEndsWithTheExitCode)
 TEST_F(Shutdown, ClosingTheWindowEndsTheMainLoopWithinACycleOrTwo)
 {
     Runtime& runtime = *drill.runtime;
-    runtime.shutdown.close_requested = 1;
+    request_close(runtime);
     const auto started = std::chrono::steady_clock::now();
     std::optional<int> status;
     try {
-        run_main_loop(runtime, nullptr);
+        run_main_loop(runtime);
     } catch (const ProcessEnded& ended) {
         status = ended.status;
     }
     EXPECT_EQ(status, std::optional<int>(0));
     EXPECT_EQ(runtime.shutdown.stop_requested.load(), 1);
     EXPECT_EQ(platform_pages(drill), 1U);
-    // A key wait notices the stop within 10 ms and the shutdown looks every 16 ms.
+    // A key wait is woken by the stop and the shutdown looks every 16 ms.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
 }
 
@@ -257,29 +329,29 @@ TEST_P(StopDuringErrorReport, EndsTheProcessWithStatusZeroWithinHalfASecond)
     std::thread user([&] {
         const auto box = find_window_by_title(server.display(), "Unhandled Error #5 - calibro", 10s);
         if (!box) {
-            runtime->shutdown.close_requested = 1; // lets the test end; it fails below
+            request_close(*runtime); // lets the test end; it fails below
             return;
         }
         if (stop == "window closed") {
             stopped = std::chrono::steady_clock::now();
-            runtime->shutdown.close_requested = 1;
+            request_close(*runtime);
         } else {
             const bool sent = press_keys(server.display(), *box, { stop });
             stopped = std::chrono::steady_clock::now();
             if (!sent) {
-                runtime->shutdown.close_requested = 1;
+                request_close(*runtime);
                 return;
             }
         }
         delivered = true;
         // A stop that went unnoticed: the window closes after all, too late.
         if (!wait_until([&] { return main_loop_ended.load(); }, 5s)) {
-            runtime->shutdown.close_requested = 1;
+            request_close(*runtime);
         }
     });
     std::optional<int> status;
     try {
-        run_main_loop(*runtime, nullptr);
+        run_main_loop(*runtime);
     } catch (const ProcessEnded& ended) {
         status = ended.status;
     }

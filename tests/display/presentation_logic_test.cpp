@@ -147,8 +147,7 @@ class Presentation : public DisplayTest {
 protected:
     void SetUp() override { install_presentation_hooks(*runtime); }
 
-    // What produce_frame leaves behind: a ready slot of the given size, or
-    // only a new latest_frame for a discarded run.
+    // What produce_frame leaves behind: a ready slot of the given size.
     void frame_made(std::int32_t width, std::int32_t height)
     {
         for (FrameSlot& slot : runtime->frames.frame_ring) {
@@ -163,7 +162,6 @@ protected:
         }
         FAIL() << "no free slot";
     }
-    void run_discarded() { runtime->frames.latest_frame.store(++last_number); }
 
     // One display callback as the window glue runs it; a requested resize
     // arrives before the next one.
@@ -174,7 +172,7 @@ protected:
             if (plan.upload_texture) {
                 runtime->presentation.texture = 1;
             }
-            swapped = finish_redraw(*runtime);
+            finish_redraw(*runtime);
             if (plan.reshape_window) {
                 note_window_resized(runtime->presentation, plan.reshape_width, plan.reshape_height);
             }
@@ -183,10 +181,11 @@ protected:
     }
 
     std::int64_t last_number = 0;
-    bool swapped = false;
 };
 
-TEST_F(Presentation, WindowShrinksToTheFrameAndRedrawsOnlyWhenSomethingIsNew)
+// The display callback runs only when the window needs painting, so every
+// call paints: the newest frame, or while paused the one already on screen.
+TEST_F(Presentation, WindowShrinksToTheFrameAndEveryRedrawPaintsTheNewestFrame)
 {
     EXPECT_FALSE(redraw().draw) << "no frame yet";
 
@@ -202,21 +201,14 @@ TEST_F(Presentation, WindowShrinksToTheFrameAndRedrawsOnlyWhenSomethingIsNew)
     EXPECT_EQ(plan.destination.area, (WindowRectangle { 0, 0, 639, 349 })) << "top-left while the window is 640 x 400";
     EXPECT_FALSE(plan_redraw(*runtime).draw) << "re-entry";
     runtime->presentation.texture = 1;
-    EXPECT_TRUE(finish_redraw(*runtime));
+    finish_redraw(*runtime);
     EXPECT_EQ(runtime->presentation.shown_frame.load(), 1);
 
-    EXPECT_FALSE(redraw().draw) << "nothing new while the resize is on its way";
     note_window_resized(runtime->presentation, 640, 350);
     plan = redraw();
-    EXPECT_TRUE(plan.draw) << "forced by the resize";
+    EXPECT_TRUE(plan.draw) << "the resize, or an expose, repaints the frame on screen";
     EXPECT_FALSE(plan.reshape_window);
-    EXPECT_FALSE(plan.upload_texture);
-    EXPECT_FALSE(redraw().draw) << "idle";
-
-    run_discarded();
-    plan = redraw();
-    EXPECT_TRUE(plan.draw) << "latest_frame moved";
-    EXPECT_FALSE(plan.upload_texture);
+    EXPECT_FALSE(plan.upload_texture) << "from the texture it has";
 
     frame_made(640, 350);
     plan = redraw();
@@ -225,15 +217,24 @@ TEST_F(Presentation, WindowShrinksToTheFrameAndRedrawsOnlyWhenSomethingIsNew)
 
     // A user who drags the border gets the frame's size back.
     note_window_resized(runtime->presentation, 800, 600);
-    plan = plan_redraw(*runtime);
+    plan = redraw();
     EXPECT_TRUE(plan.reshape_window);
     EXPECT_EQ(plan.reshape_width, 640);
-    EXPECT_TRUE(finish_redraw(*runtime));
 
+    // Paused: newer frames wait, and a repaint shows the picture that was there.
+    const int frozen = plan.slot;
     runtime->events.paused.store(true);
-    run_discarded();
-    ASSERT_TRUE(plan_redraw(*runtime).draw);
-    EXPECT_FALSE(finish_redraw(*runtime)) << "no swap while paused";
+    frame_made(640, 350);
+    plan = redraw();
+    ASSERT_TRUE(plan.draw);
+    EXPECT_EQ(plan.slot, frozen);
+    EXPECT_FALSE(plan.upload_texture);
+    EXPECT_EQ(count_slots_in(*runtime, slot_ready), 1) << "the newer frame is kept for later";
+
+    runtime->events.paused.store(false);
+    plan = redraw();
+    EXPECT_NE(plan.slot, frozen);
+    EXPECT_TRUE(plan.upload_texture);
 }
 
 TEST_F(Presentation, AltEnterCyclesFivePositionsAndRequestsOnlyModeChanges)
@@ -264,7 +265,7 @@ TEST_F(Presentation, AltEnterCyclesFivePositionsAndRequestsOnlyModeChanges)
         EXPECT_EQ(runtime->presentation.fullscreen_request.load(), step.request);
         EXPECT_EQ(runtime->presentation.smooth_scaling.load(), step.smooth);
         EXPECT_EQ(runtime->frame_lock.force_full_frame.load(), 1);
-        run_discarded(); // the forced frame
+        frame_made(640, 350); // the forced frame
         const RedrawPlan plan = redraw();
         EXPECT_TRUE(plan.draw);
         EXPECT_EQ(runtime->presentation.fullscreen_mode, step.mode_after_redraw);

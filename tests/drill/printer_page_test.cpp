@@ -205,25 +205,28 @@ TEST_F(PrinterPage, FormFeedPrintsAndClearsThePage)
 
 TEST_F(PrinterPage, TenSecondsOfQuietPrintTheTextOfBothReports)
 {
-    check_printer_page(*runtime);
+    using std::chrono::milliseconds;
+    using Due = std::optional<milliseconds>;
+    EXPECT_EQ(check_printer_page(*runtime), Due {}) << "no page, nothing to wait for";
     print_line("REPORT ONE");
     platform.clock.advance(9000);
-    check_printer_page(*runtime);
+    EXPECT_EQ(check_printer_page(*runtime), Due { milliseconds(1000) });
     print_line("REPORT TWO");
     platform.clock.advance(9999);
-    check_printer_page(*runtime);
-    EXPECT_EQ(pages_printed(), 0U) << "ten seconds count from the last text";
+    EXPECT_EQ(check_printer_page(*runtime), Due { milliseconds(1) }) << "ten seconds count from the last text";
+    EXPECT_EQ(pages_printed(), 0U);
 
-    // The check stands aside while printer_print holds the page.
+    // The check stands aside while printer_print holds the page; the line's
+    // end wakes the main loop to look again.
     platform.clock.advance(1);
     {
         std::lock_guard writing(runtime->printer.page_mutex);
-        check_printer_page(*runtime);
+        EXPECT_EQ(check_printer_page(*runtime), Due {});
     }
     EXPECT_EQ(pages_printed(), 0U);
 
     const std::int32_t screen_destination = get_destination(*runtime);
-    check_printer_page(*runtime);
+    EXPECT_EQ(check_printer_page(*runtime), Due {}) << "printed, nothing left to wait for";
     ASSERT_EQ(pages_printed(), 1U);
     EXPECT_EQ(printed_line(1), "REPORT ONE");
     EXPECT_EQ(printed_line(2), "REPORT TWO");
@@ -233,7 +236,7 @@ TEST_F(PrinterPage, TenSecondsOfQuietPrintTheTextOfBothReports)
     EXPECT_EQ(get_destination(*runtime), screen_destination);
 
     platform.clock.advance(20000);
-    check_printer_page(*runtime);
+    EXPECT_EQ(check_printer_page(*runtime), Due {});
     print_pending_page(*runtime);
     EXPECT_EQ(pages_printed(), 1U) << "a clean page is not printed again";
 }

@@ -1,5 +1,7 @@
 #include "drill_stand_in.h"
 
+#include "platform/system_clock.h"
+
 #include <atomic>
 #include <thread>
 
@@ -276,7 +278,7 @@ TEST_F(PauseAndStop, ParkedDrillThreadSleepsUntilReleased)
 
 using TimerThread = DrillStandIn;
 
-TEST_F(TimerThread, MarksOnlyBoundTrapsAndParksItselfOnStop)
+TEST_F(TimerThread, RestsUntilABoundTrapIsDueMarksItAndParksItselfOnStop)
 {
     platform.clock.advance(5000);
     switch_timer_trap(*runtime, 0, trap_action_on, false);
@@ -290,12 +292,17 @@ TEST_F(TimerThread, MarksOnlyBoundTrapsAndParksItselfOnStop)
         runtime->traps.timer_traps[0].interval_seconds = 10.0;
         runtime->traps.timer_traps[0].last_firing = 0.0;
     }
+    wake_timer_thread(*runtime);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(runtime->events.pending_event.load(), 0) << "5 s of a 10 s interval have passed";
+    // The test's clock jumps; a real one would have reached the due time the
+    // thread rests until.
     platform.clock.advance(5000);
+    wake_timer_thread(*runtime);
     EXPECT_TRUE(wait_until([&] { return runtime->events.pending_event.load() == 1; }));
 
     runtime->shutdown.stop_requested = 1;
+    wake_timer_thread(*runtime);
     timer.join();
     EXPECT_EQ(runtime->shutdown.parked_threads.load(), parked_timer);
     EXPECT_EQ(runtime->traps.timer_traps[0].pending, 1);
@@ -304,6 +311,30 @@ TEST_F(TimerThread, MarksOnlyBoundTrapsAndParksItselfOnStop)
     runtime->shutdown.stop_requested = 0; // a dispatch would park on the stop
     dispatch_events(*runtime, 40);
     EXPECT_EQ(runtime->traps.timer_traps[0].pending, 0) << "the dispatch takes the mark";
+}
+
+// With a real clock nobody wakes the thread: it wakes by itself when the
+// trap falls due.
+TEST(TimerThreadOnARealClock, WakesWhenABoundTrapFallsDue)
+{
+    TestPlatform platform;
+    auto runtime = make_test_runtime(platform);
+    SystemClock clock;
+    runtime->platform.clock = &clock;
+    reset_traps(*runtime);
+    {
+        std::lock_guard lock(runtime->traps.timer_traps_lock);
+        runtime->traps.timer_traps[0].handler = 3;
+        runtime->traps.timer_traps[0].interval_seconds = 0.05;
+        runtime->traps.timer_traps[0].last_firing = clock.process_milliseconds() / 1000.0;
+    }
+    switch_timer_trap(*runtime, 0, trap_action_on, false);
+    std::thread timer([&] { run_timer_thread(*runtime); });
+    EXPECT_TRUE(wait_until([&] { return runtime->events.pending_event.load() == 1; }));
+    runtime->shutdown.stop_requested = 1;
+    wake_timer_thread(*runtime);
+    timer.join();
+    EXPECT_EQ(runtime->shutdown.parked_threads.load(), parked_timer);
 }
 
 } // namespace

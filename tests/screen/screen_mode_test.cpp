@@ -268,9 +268,14 @@ TEST_F(ScreenMode, PageSwitchesAndChangesBeforeTheMainLoopTakeNoLock)
 {
     runtime->shutdown.main_loop_started = 1;
     runtime->frame_lock.previous_frame_valid = 1;
+    const std::uint64_t changes = runtime->screen.visible_changes.load();
     switch_pages(*runtime, 1, 0); // would never return if it waited for a grant
     EXPECT_EQ(runtime->frame_lock.screen_change_lock, lock_free);
+    EXPECT_EQ(runtime->frame_lock.previous_frame_valid, 1) << "drawing on a hidden page shows nothing new";
+    EXPECT_EQ(runtime->screen.visible_changes.load(), changes);
+    switch_pages(*runtime, 1, 1);
     EXPECT_EQ(runtime->frame_lock.previous_frame_valid, 0);
+    EXPECT_GT(runtime->screen.visible_changes.load(), changes);
 
     runtime->shutdown.main_loop_started = 0;
     set_screen_mode(*runtime, 0, 0, 0, 0, 0, mode_given);
