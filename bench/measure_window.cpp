@@ -438,9 +438,10 @@ bool cpu_in_each_position(Bench& bench, Session& session, int column, const std:
     return true;
 }
 
-// Pictures per second while the picture moves: DAMAGE reports, and the
-// distinct pictures a tight loop of reads saw, from `from` until the
-// picture stands still for `quiet`.
+// A drawing as the screen showed it: from `from` to its last change (the
+// picture then standing still for `quiet`), the DAMAGE reports on the window
+// and the distinct pictures a tight loop of reads saw. `pictures` counts
+// those seen before the call.
 struct Drawing {
     double seconds = 0;
     std::uint64_t reports = 0;
@@ -448,17 +449,18 @@ struct Drawing {
 };
 
 std::optional<Drawing> watch_drawing(Session& session, WindowDamage& damage, SteadyClock::time_point from,
-    std::uint64_t reports_before, std::chrono::milliseconds quiet)
+    std::uint64_t reports_before, int pictures, std::chrono::milliseconds quiet)
 {
     auto last = session.capture();
     auto changed = SteadyClock::now();
-    int pictures = 0;
+    std::uint64_t reports = damage.reports();
     const bool settled = wait_until(
         [&] {
             auto now = session.capture();
             if (now != last) {
                 last = std::move(now);
                 changed = SteadyClock::now();
+                reports = damage.reports();
                 ++pictures;
                 return false;
             }
@@ -468,9 +470,15 @@ std::optional<Drawing> watch_drawing(Session& session, WindowDamage& damage, Ste
     if (!settled) {
         return std::nullopt;
     }
-    // Reports that came while the picture stood still are not part of the drawing.
-    const std::uint64_t reports = damage.reports() - reports_before;
-    return Drawing { ms_between(from, changed) / 1000, reports, pictures };
+    return Drawing { ms_between(from, changed) / 1000, reports - reports_before, pictures };
+}
+
+std::string describe(const Drawing& drawing)
+{
+    const double seconds = std::max(drawing.seconds, 1e-3);
+    return format("%.0f ms; %.0f pictures", drawing.seconds * 1000, drawing.pictures)
+        + format(" (%.0f/s); %.0f reports", drawing.pictures / seconds, static_cast<double>(drawing.reports))
+        + format(" (%.0f/s)", static_cast<double>(drawing.reports) / seconds);
 }
 
 // Keys typed into the name field and taken back, reading only `region`.
@@ -603,13 +611,13 @@ bool measure_first_screens(Bench& bench, const std::string& program, int column)
     if (!damage.watching()) {
         return fail("no DAMAGE extension");
     }
-    const auto animation = watch_drawing(session, damage, SteadyClock::now(), damage.reports(), 1500ms);
+    // Timed from the window's appearance, which comes with the animation's first picture.
+    const auto animation = watch_drawing(session, damage, SteadyClock::now(), damage.reports(), 1, 1500ms);
     if (!animation) {
         return fail("the animation did not end");
     }
-    bench.results.set("opening animation: DAMAGE reports / distinct pictures per second", column,
-        format("%.1f / %.1f (over %.1f s)", static_cast<double>(animation->reports) / animation->seconds,
-            animation->pictures / animation->seconds, animation->seconds));
+    bench.results.set(
+        "opening animation: to its last picture; distinct pictures; DAMAGE reports", column, describe(*animation));
     if (!session.press_and_settle(XK_space)) {
         return fail("no title");
     }
@@ -669,13 +677,12 @@ bool measure_readings(Bench& bench, const std::string& program, int column)
         }
         if (reading == 1) {
             // The closed caliper, drawn before the first pause.
-            const auto drawing = watch_drawing(session, damage, from, reports_before, 300ms);
+            const auto drawing = watch_drawing(session, damage, from, reports_before, 1, 300ms);
             if (!drawing) {
                 return fail("the caliper drawing did not end");
             }
-            bench.results.set("a reading's caliper drawing: DAMAGE reports / distinct pictures per second", column,
-                format("%.1f / %.1f (over %.2f s)", static_cast<double>(drawing->reports) / drawing->seconds,
-                    drawing->pictures / drawing->seconds, drawing->seconds));
+            bench.results.set("a reading's closed caliper: key to its last picture; distinct pictures; DAMAGE reports",
+                column, describe(*drawing));
         }
         const auto last_change = session.settle(200ms);
         if (!last_change) {

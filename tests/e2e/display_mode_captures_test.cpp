@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -35,6 +36,11 @@ const CaptureCase capture_cases[] = {
     { { 1920, 1080 }, 3, "display_mode_1920x1080_aspect" },
     { { 1920, 1080 }, 4, "display_mode_1920x1080_aspect_smooth" },
 };
+
+void PrintTo(const CaptureCase& c, std::ostream* out)
+{
+    *out << c.screen.width << "x" << c.screen.height << ", " << c.presses << " x Alt+Enter, " << c.reference;
+}
 
 class DisplayModeCaptures : public ProgramWindowTest, public ::testing::WithParamInterface<CaptureCase> {
 protected:
