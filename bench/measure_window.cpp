@@ -1,412 +1,158 @@
-// Measures the drill's program in its real window on a private X server:
-// start-up to the first picture, key to screen, the CPU the program spends
-// while the drill waits (against a window that only shows a still frame),
-// and the memory of a run of 50 readings.
+// Measures the drill's program in its real window on a private 1920 × 1080
+// Xvfb with software OpenGL, and a second build of it ("before") in the same
+// run, the two taking turns part by part so that both meet the same machine:
+// - start-up to the window and to its first picture;
+// - the share of a core the whole process, and the X server beside it,
+//   spend while the drill waits with nothing changing, in the window and in
+//   each full-screen position: at the title, in the name field, in the
+//   five-second pause, in the answer field, on the statistics, at the exit
+//   question;
+// - key to screen in the name field, in the window and in full screen;
+// - pictures shown per second during the opening animation and a reading's
+//   drawing (DAMAGE reports on the window, and distinct pictures read back);
+// - the memory of a run of 50 readings;
+// - the time from the page's last change to its picture on the screen, from
+//   inside this build's own program (run_program with observers), since
+//   only that knows when the page changed.
 //
-//   measure_window PROGRAM STILL_FRAME_PROGRAM          everything
-//   measure_window PROGRAM STILL_FRAME_PROGRAM keys N   key to screen only, N runs
+//   measure_window PROGRAM [BEFORE_PROGRAM]
 //
 // Keys go to the window as X key events sent straight from here, so no
-// helper process sits between the clock reading and the key.
+// helper process sits between the clock reading and the key; the window is
+// read through shared memory, and in full screen only where the typed
+// letter appears, so that the reading does not load the server.
+// This process starts no thread of its own: the in-process program is a
+// forked child of a single-threaded parent.
+
+#include "display/program.h"
+#include "running_program.h"
+#include "runtime.h"
+#include "shared_memory_reader.h"
+#include "window_damage.h"
+#include "xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/shm.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
+#include <atomic>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
 
-double ms_between(Clock::time_point a, Clock::time_point b)
+constexpr ScreenSize screen_size { 1920, 1080 };
+constexpr auto cpu_sample = 2500ms;
+constexpr int positions = 5; // the window, then the four full-screen positions
+const char* const position_names[positions]
+    = { "window", "full screen stretched", "stretched smooth", "aspect kept", "aspect kept smooth" };
+
+double ms_between(SteadyClock::time_point a, SteadyClock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-int ignore_errors(Display*, XErrorEvent*) { return 0; }
+std::int64_t now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+}
 
-// Xvfb on a display number of its own choosing.
-struct Server {
-    pid_t process = -1;
-    std::string display;
-
-    Server()
-    {
-        int pipe_ends[2];
-        if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
-            return;
-        }
-        process = fork();
-        if (process == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            // The read end comes first, so the write end is never 3 already.
-            dup2(pipe_ends[1], 3);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipe_ends[1]);
-        std::string number;
-        char buffer[32];
-        ssize_t got = 0;
-        while (number.find('\n') == std::string::npos && (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(pipe_ends[0]);
-        if (number.find('\n') != std::string::npos) {
-            display = ":" + number.substr(0, number.find('\n'));
-        }
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0;
     }
-    ~Server()
+    std::sort(values.begin(), values.end());
+    const auto index
+        = std::min(values.size() - 1, static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size())));
+    return values[index];
+}
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+// The table: one row per figure, a column per program.
+struct Results {
+    std::vector<std::string> order;
+    std::map<std::string, std::array<std::string, 2>> cells;
+    std::map<std::string, std::string> targets;
+
+    void set(const std::string& row, int column, const std::string& value, const std::string& target = "")
     {
-        if (process > 0) {
-            kill(process, SIGTERM);
-            waitpid(process, nullptr, 0);
+        if (cells.find(row) == cells.end()) {
+            order.push_back(row);
+            cells[row] = { "", "" };
         }
+        cells[row][static_cast<std::size_t>(column)] = value;
+        if (!target.empty()) {
+            targets[row] = target;
+        }
+        std::printf("  %s: %s\n", row.c_str(), value.c_str());
+        std::fflush(stdout);
     }
 };
 
-struct Program {
-    pid_t process = -1;
-    Clock::time_point started;
-
-    Program(const std::string& path, const std::string& display, const char* argument = nullptr)
-    {
-        std::vector<std::string> variables;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "DISPLAY=", 8) != 0) {
-                variables.emplace_back(*entry);
-            }
-        }
-        variables.push_back("DISPLAY=" + display);
-        variables.emplace_back("LIBGL_ALWAYS_SOFTWARE=1");
-        std::vector<char*> pointers;
-        for (std::string& variable : variables) {
-            pointers.push_back(variable.data());
-        }
-        pointers.push_back(nullptr);
-        std::string program = path;
-        std::string extra = argument != nullptr ? argument : "";
-        char* arguments[] = { program.data(), argument != nullptr ? extra.data() : nullptr, nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        started = Clock::now();
-        if (posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, pointers.data()) != 0) {
-            process = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program()
-    {
-        if (process > 0) {
-            kill(process, SIGKILL);
-            waitpid(process, nullptr, 0);
-        }
-    }
-};
-
-std::optional<Window> find_window(Display* display, const char* title)
-{
-    Window root_return = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count) == 0) {
-        return found;
-    }
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) != 0
-                && attributes.map_state == IsViewable) {
-                found = children[i];
-            }
-            XFree(name);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
-}
-
-std::optional<Window> wait_for_window(Display* display, const char* title, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (auto window = find_window(display, title)) {
-            return window;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return std::nullopt;
-}
-
-// The window read back through shared memory: a plain XGetImage sends the
-// 896,000 bytes through the socket and takes several milliseconds on a busy
-// server, which would count as the program's latency.
-class Capturer {
-public:
-    explicit Capturer(Display* display) : display_(display)
-    {
-        if (XShmQueryExtension(display) == False) {
-            return;
-        }
-        const int screen = DefaultScreen(display);
-        image_ = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                                 ZPixmap, nullptr, &segment_, 640, 350);
-        if (image_ == nullptr) {
-            return;
-        }
-        segment_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * 350, IPC_CREAT | 0600);
-        if (segment_.shmid < 0) {
-            XDestroyImage(image_);
-            image_ = nullptr;
-            return;
-        }
-        segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-        segment_.readOnly = False;
-        attached_ = XShmAttach(display, &segment_) != False;
-        XSync(display, False);
-        // Removed now, so that the segment goes with the last detach even if we are killed.
-        shmctl(segment_.shmid, IPC_RMID, nullptr);
-    }
-    ~Capturer()
-    {
-        if (image_ == nullptr) {
-            return;
-        }
-        if (attached_) {
-            XShmDetach(display_, &segment_);
-            XSync(display_, False);
-        }
-        shmdt(segment_.shmaddr);
-        image_->data = nullptr;
-        XDestroyImage(image_);
-    }
-    Capturer(const Capturer&) = delete;
-    Capturer& operator=(const Capturer&) = delete;
-
-    // The window's pixels, or nothing when it cannot be read now.
-    std::optional<std::vector<std::uint32_t>> capture(Window window)
-    {
-        XImage* image = image_;
-        if (attached_) {
-            if (XShmGetImage(display_, window, image_, 0, 0, AllPlanes) == False) {
-                return std::nullopt;
-            }
-        } else {
-            image = XGetImage(display_, window, 0, 0, 640, 350, AllPlanes, ZPixmap);
-            if (image == nullptr) {
-                return std::nullopt;
-            }
-        }
-        std::vector<std::uint32_t> pixels(640 * 350);
-        for (int y = 0; y < 350; ++y) {
-            std::memcpy(&pixels[static_cast<std::size_t>(y) * 640],
-                        image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line, 640 * 4);
-        }
-        if (image != image_) {
-            XDestroyImage(image);
-        }
-        for (std::uint32_t& pixel : pixels) {
-            pixel &= 0xFFFFFFU;
-        }
-        return pixels;
-    }
-
-private:
-    Display* display_;
-    XShmSegmentInfo segment_ {};
-    XImage* image_ = nullptr;
-    bool attached_ = false;
-};
-
-Capturer* capturer = nullptr;
-
-std::optional<std::vector<std::uint32_t>> capture(Display*, Window window) { return capturer->capture(window); }
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
-
-// Until the picture has stood still for `quiet`.
-bool settle(Display* display, Window window, std::chrono::milliseconds quiet = 300ms)
-{
-    auto last = capture(display, window);
-    auto still_since = Clock::now();
-    return wait_until(
-        [&] {
-            auto now = capture(display, window);
-            if (!now || now != last) {
-                last = std::move(now);
-                still_since = Clock::now();
-                return false;
-            }
-            return Clock::now() - still_since >= quiet;
-        },
-        30s);
-}
-
-void send_key(Display* display, Window window, KeySym symbol)
-{
-    XKeyEvent event {};
-    event.display = display;
-    event.window = window;
-    event.root = DefaultRootWindow(display);
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.same_screen = True;
-    event.keycode = XKeysymToKeycode(display, symbol);
-    // A symbol on the shifted level of its key ("+") needs Shift held.
-    if (XLookupKeysym(&event, 0) != symbol) {
-        event.state = ShiftMask;
-    }
-    event.type = KeyPress;
-    XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-    event.type = KeyRelease;
-    XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-    XFlush(display);
-}
-
-// Sends a key and waits until the picture changes; false when it does not.
-bool key_changes_picture(Display* display, Window window, KeySym symbol)
-{
-    const auto before = capture(display, window);
-    send_key(display, window, symbol);
-    return wait_until([&] { return capture(display, window) != before; }, 10s);
-}
-
-bool press_and_settle(Display* display, Window window, KeySym symbol)
-{
-    return key_changes_picture(display, window, symbol) && settle(display, window);
-}
-
-// CPU time in nanoseconds of one thread, from the scheduler's statistics.
-std::uint64_t thread_cpu_ns(pid_t process, const std::string& thread)
-{
-    std::ifstream file("/proc/" + std::to_string(process) + "/task/" + thread + "/schedstat");
-    std::uint64_t ns = 0;
-    file >> ns;
-    return ns;
-}
-
-std::vector<std::string> threads_of(pid_t process)
-{
-    std::vector<std::string> threads;
-    DIR* directory = opendir(("/proc/" + std::to_string(process) + "/task").c_str());
-    if (directory == nullptr) {
-        return threads;
-    }
-    while (dirent* entry = readdir(directory)) {
-        if (entry->d_name[0] != '.') {
-            threads.emplace_back(entry->d_name);
-        }
-    }
-    closedir(directory);
-    return threads;
-}
-
+// CPU time in nanoseconds of all the process's threads, from the scheduler's statistics.
 std::uint64_t process_cpu_ns(pid_t process)
 {
     std::uint64_t sum = 0;
-    for (const std::string& thread : threads_of(process)) {
-        sum += thread_cpu_ns(process, thread);
+    const std::string tasks = "/proc/" + std::to_string(process) + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (directory == nullptr) {
+        return 0;
     }
+    while (dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] != '.') {
+            std::ifstream file(tasks + "/" + entry->d_name + "/schedstat");
+            std::uint64_t ns = 0;
+            file >> ns;
+            sum += ns;
+        }
+    }
+    closedir(directory);
     return sum;
 }
 
-// Each thread's share of one core over `span`, by name, to show where the
-// time goes.
-void print_thread_shares(const char* where, pid_t process, std::chrono::milliseconds span)
-{
-    std::vector<std::pair<std::string, std::uint64_t>> before;
-    for (const std::string& thread : threads_of(process)) {
-        before.emplace_back(thread, thread_cpu_ns(process, thread));
-    }
-    const auto from = Clock::now();
-    std::this_thread::sleep_for(span);
-    const double elapsed_ns = ms_between(from, Clock::now()) * 1e6;
-    std::printf("  threads %s:", where);
-    for (const auto& [thread, ns] : before) {
-        std::ifstream file("/proc/" + std::to_string(process) + "/task/" + thread + "/comm");
-        std::string comm;
-        std::getline(file, comm);
-        std::printf(" %s %.1f %%;", comm.c_str(), 100.0 * static_cast<double>(thread_cpu_ns(process, thread) - ns) / elapsed_ns);
-    }
-    std::printf("\n");
-}
-
-std::optional<std::string> thread_named(pid_t process, const std::string& name)
-{
-    for (const std::string& thread : threads_of(process)) {
-        std::ifstream file("/proc/" + std::to_string(process) + "/task/" + thread + "/comm");
-        std::string comm;
-        std::getline(file, comm);
-        if (comm == name) {
-            return thread;
-        }
-    }
-    return std::nullopt;
-}
-
-struct CpuShare {
-    double drill = 0;   // % of one core
-    double process = 0; // % of one core
+struct CpuShares {
+    double program = 0; // of one core
+    double server = 0;
 };
 
-CpuShare cpu_over(pid_t process, const std::optional<std::string>& drill_thread, std::chrono::milliseconds span)
+CpuShares cpu_over(pid_t program, pid_t server, std::chrono::milliseconds span)
 {
-    const std::uint64_t drill_before = drill_thread ? thread_cpu_ns(process, *drill_thread) : 0;
-    const std::uint64_t process_before = process_cpu_ns(process);
-    const auto from = Clock::now();
+    const std::uint64_t program_before = process_cpu_ns(program);
+    const std::uint64_t server_before = process_cpu_ns(server);
+    const auto from = SteadyClock::now();
     std::this_thread::sleep_for(span);
-    const double elapsed_ns = ms_between(from, Clock::now()) * 1e6;
-    const std::uint64_t drill_after = drill_thread ? thread_cpu_ns(process, *drill_thread) : 0;
-    const std::uint64_t process_after = process_cpu_ns(process);
-    return { 100.0 * static_cast<double>(drill_after - drill_before) / elapsed_ns,
-             100.0 * static_cast<double>(process_after - process_before) / elapsed_ns };
+    const double elapsed = ms_between(from, SteadyClock::now()) * 1e6;
+    return { static_cast<double>(process_cpu_ns(program) - program_before) / elapsed,
+        static_cast<double>(process_cpu_ns(server) - server_before) / elapsed };
 }
 
 long status_kb(pid_t process, const char* field)
@@ -421,278 +167,662 @@ long status_kb(pid_t process, const char* field)
     return -1;
 }
 
-double percentile(std::vector<double> values, double p)
+// What the in-process program tells through its observers, in memory shared
+// with the measuring parent. Each field has one writer thread.
+struct PageTimes {
+    // The drill thread, after a step that moved the visible page's change count.
+    std::atomic<std::uint64_t> latest_change { 0 };
+    std::atomic<std::int64_t> latest_change_ns { 0 };
+    // The window thread, after each buffer swap; the time is the first swap
+    // of a frame built from that change count.
+    std::atomic<std::uint64_t> frames_shown { 0 };
+    std::atomic<std::uint64_t> latest_shown_change { 0 };
+    std::atomic<std::int64_t> latest_shown_ns { 0 };
+};
+
+// This build's program, forked from here and watched from inside.
+class InProcessProgram {
+public:
+    explicit InProcessProgram(const std::string& display)
+    {
+        void* memory = mmap(nullptr, sizeof(PageTimes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            return;
+        }
+        times_ = new (memory) PageTimes;
+        process_ = fork();
+        if (process_ == 0) {
+            run_child(display, *times_);
+        }
+    }
+    ~InProcessProgram()
+    {
+        if (process_ > 0) {
+            kill(process_, SIGKILL);
+            waitpid(process_, nullptr, 0);
+        }
+        if (times_ != nullptr) {
+            munmap(times_, sizeof(PageTimes));
+        }
+    }
+    InProcessProgram(const InProcessProgram&) = delete;
+    InProcessProgram& operator=(const InProcessProgram&) = delete;
+
+    [[nodiscard]] pid_t process() const { return process_; }
+    [[nodiscard]] const PageTimes& times() const { return *times_; }
+
+private:
+    [[noreturn]] static void run_child(const std::string& display, PageTimes& times)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        static char name[] = "calibro";
+        static char* arguments[] = { name, nullptr };
+        int count = 1;
+        run_program(count, arguments, [&times](Runtime& runtime) {
+            runtime.step_observer = [&times](Runtime& observed, std::int32_t) {
+                const std::uint64_t change = observed.screen.visible_changes.load(std::memory_order_acquire);
+                if (change != times.latest_change.load(std::memory_order_relaxed)) {
+                    times.latest_change_ns.store(now_ns(), std::memory_order_relaxed);
+                    times.latest_change.store(change, std::memory_order_release);
+                }
+            };
+            runtime.frame_shown_observer = [&times](Runtime&, std::uint64_t page_change) {
+                times.frames_shown.fetch_add(1, std::memory_order_relaxed);
+                if (page_change != times.latest_shown_change.load(std::memory_order_relaxed)) {
+                    times.latest_shown_ns.store(now_ns(), std::memory_order_relaxed);
+                    times.latest_shown_change.store(page_change, std::memory_order_release);
+                }
+            };
+        });
+    }
+
+    pid_t process_ = -1;
+    PageTimes* times_ = nullptr;
+};
+
+// The time from the page's last change to its first picture on the screen,
+// read once the picture has stood still.
+std::string last_change_to_screen(const PageTimes& times)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t index
-        = std::min(values.size() - 1, static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size())));
-    return values[index];
+    const std::uint64_t change = times.latest_change.load(std::memory_order_acquire);
+    if (change == 0) {
+        return "n/a (the page's change count does not move)";
+    }
+    if (times.latest_shown_change.load(std::memory_order_acquire) != change) {
+        return "the last change was not shown";
+    }
+    const double ms = static_cast<double>(times.latest_shown_ns.load() - times.latest_change_ns.load()) / 1e6;
+    return format("%.1f ms", ms);
 }
 
-struct Session {
-    Server& server;
-    Display* display;
-    Program program;
-    Window window = 0;
-    Clock::time_point count_confirmed;
-
-    Session(Server& server_in, Display* display_in, const std::string& path)
-        : server(server_in), display(display_in), program(path, server_in.display)
+// One program on the server, driven and read from here.
+class Session {
+public:
+    Session(XvfbServer& server, Display* keys, SharedMemoryReader& reader, const std::string& program)
+        : server_(server)
+        , keys_(keys)
+        , reader_(reader)
     {
+        started_ = SteadyClock::now();
+        program_ = std::make_unique<RunningProgram>(server.display(), program);
+        pid_ = program_->started() ? program_->process() : -1;
     }
+    Session(XvfbServer& server, Display* keys, SharedMemoryReader& reader)
+        : server_(server)
+        , keys_(keys)
+        , reader_(reader)
+    {
+        started_ = SteadyClock::now();
+        in_process_ = std::make_unique<InProcessProgram>(server.display());
+        pid_ = in_process_->process();
+    }
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] SteadyClock::time_point started() const { return started_; }
+    [[nodiscard]] WindowId window() const { return window_; }
+    [[nodiscard]] const InProcessProgram* in_process() const { return in_process_.get(); }
+    [[nodiscard]] int position() const { return position_; }
 
     bool open()
     {
-        const auto found = wait_for_window(display, "Untitled", 30s);
+        if (pid_ <= 0) {
+            return false;
+        }
+        const auto found = find_window_by_title(server_.display(), "Untitled", 30s);
         if (!found) {
             return false;
         }
-        window = *found;
-        // With no window manager the window sits a pixel off the screen,
-        // where it cannot be read.
-        XMoveWindow(display, window, 0, 0);
-        XSync(display, False);
-        return true;
+        window_ = *found;
+        // With no window manager the window sits a pixel off the screen, where it cannot be read.
+        XMoveWindow(keys_, window_, 0, 0);
+        XSync(keys_, False);
+        return wait_for_size(640, 350);
     }
 
-    // From the animation's prompt to the title, then to the name field.
-    bool reach_name_field()
+    [[nodiscard]] std::optional<std::vector<std::uint32_t>> capture() { return reader_.read(window_, whole_); }
+    [[nodiscard]] std::optional<std::vector<std::uint32_t>> capture(PixelRegion region)
     {
-        return settle(display, window, 500ms) && press_and_settle(display, window, XK_space)
-            && press_and_settle(display, window, XK_space);
+        return reader_.read(window_, region);
     }
+    [[nodiscard]] PixelRegion whole() const { return whole_; }
 
-    // Name, confirmation, count confirmed with `extra_plus` presses of "+"
-    // first: the drill then stands in the pause after the closed caliper.
-    bool start_readings(int extra_plus)
+    // Until the picture has stood still for `quiet`; returns when it last changed.
+    std::optional<SteadyClock::time_point> settle(std::chrono::milliseconds quiet = 300ms)
     {
-        for (KeySym key : { XK_m, XK_a, XK_r, XK_i, XK_o, XK_Return, XK_s }) {
-            if (!press_and_settle(display, window, key)) {
-                std::fprintf(stderr, "measure_window: %s did not show\n", XKeysymToString(key));
-                return false;
-            }
-        }
-        for (int i = 0; i < extra_plus; ++i) {
-            if (!press_and_settle(display, window, XK_plus)) {
-                std::fprintf(stderr, "measure_window: + did not show\n");
-                return false;
-            }
-        }
-        count_confirmed = Clock::now();
-        return key_changes_picture(display, window, XK_s) && settle(display, window, 200ms);
+        // Full-screen reads are 8 MB each: fewer of them.
+        const auto poll = whole_.width > 640 ? 30ms : 5ms;
+        auto last = capture();
+        auto changed = SteadyClock::now();
+        const bool settled = wait_until(
+            [&] {
+                auto now = capture();
+                if (!now || now != last) {
+                    last = std::move(now);
+                    changed = SteadyClock::now();
+                    return false;
+                }
+                return SteadyClock::now() - changed >= quiet;
+            },
+            60s, poll);
+        return settled ? std::optional(changed) : std::nullopt;
     }
 
-    // From the pause after the closed caliper to the next one (or the
-    // statistics after the last reading).
-    bool answer_reading()
+    void send_key(KeySym symbol)
     {
-        for (KeySym key : { XK_space, XK_space, XK_1, XK_Return, XK_s, XK_space }) {
-            if (!press_and_settle(display, window, key)) {
-                return false;
-            }
+        XKeyEvent event {};
+        event.display = keys_;
+        event.window = window_;
+        event.root = DefaultRootWindow(keys_);
+        event.subwindow = None;
+        event.time = CurrentTime;
+        event.same_screen = True;
+        event.keycode = XKeysymToKeycode(keys_, symbol);
+        // A symbol on the shifted level of its key ("+") needs Shift held.
+        if (XLookupKeysym(&event, 0) != symbol) {
+            event.state = ShiftMask;
         }
-        return true;
+        event.type = KeyPress;
+        XSendEvent(keys_, window_, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+        event.type = KeyRelease;
+        XSendEvent(keys_, window_, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+        XFlush(keys_);
     }
-};
 
-int measure_program(Server& server, Display* display, const std::string& program_path,
-                    std::vector<std::pair<std::string, CpuShare>>& waits);
+    // Sends a key and waits until the picture changes; false when it does not.
+    bool key_changes_picture(KeySym symbol)
+    {
+        const auto before = capture();
+        send_key(symbol);
+        return wait_until([&] { return capture() != before; }, 20s, 1ms);
+    }
 
-// Key to screen: letters typed into the name field and taken back with
-// Backspace, each changing the field; false when a key did not show.
-bool report_key_to_screen(Display* display, Window window)
-{
-    std::vector<double> latencies;
-    const KeySym letters[] = { XK_a, XK_b, XK_c, XK_d, XK_e };
-    for (int i = 0; i < 100; ++i) {
-        const KeySym key = i % 2 == 0 ? letters[(i / 2) % 5] : XK_BackSpace;
-        const auto before = capture(display, window);
-        const auto sent = Clock::now();
-        send_key(display, window, key);
-        if (!wait_until([&] { return capture(display, window) != before; }, 5s)) {
+    bool press_and_settle(KeySym symbol, std::chrono::milliseconds quiet = 300ms)
+    {
+        if (!key_changes_picture(symbol)) {
+            std::fprintf(stderr, "measure_window: %s changed nothing\n", XKeysymToString(symbol));
             return false;
         }
-        latencies.push_back(ms_between(sent, Clock::now()));
-        // Apart, as typed by a person, so each key meets a settled program.
-        std::this_thread::sleep_for(std::chrono::milliseconds(80 + (i * 37) % 60));
+        return settle(quiet).has_value();
     }
-    std::printf("key to screen: p50 %.1f ms, p95 %.1f ms, max %.1f ms over %zu keys (target p95 <= 50 ms)\n",
-                percentile(latencies, 50), percentile(latencies, 95), percentile(latencies, 100), latencies.size());
-    std::fflush(stdout);
+
+    // The next step of the full-screen cycle, once it has landed.
+    bool next_position()
+    {
+        const int next = (position_ + 1) % positions;
+        const auto before = capture();
+        // Through xdotool: the toolkit reads Alt from the keyboard's real
+        // state, which a sent event does not change. Not timed.
+        if (!press_keys(server_.display(), window_, { "alt+Return" })) {
+            return false;
+        }
+        const bool sized = next == 0 ? wait_for_size(640, 350) : wait_for_size(screen_size.width, screen_size.height);
+        if (!sized || !wait_until([&] { return capture() != before; }, 20s, 10ms) || !settle(500ms)) {
+            std::fprintf(stderr, "measure_window: Alt+Enter to %s did not land\n", position_names[next]);
+            return false;
+        }
+        position_ = next;
+        return true;
+    }
+
+private:
+    bool wait_for_size(int width, int height)
+    {
+        const bool sized = window_has_size(server_.display(), window_, width, height, 20s);
+        if (sized) {
+            whole_ = { 0, 0, width, height };
+        }
+        return sized;
+    }
+
+    XvfbServer& server_;
+    Display* keys_;
+    SharedMemoryReader& reader_;
+    std::unique_ptr<RunningProgram> program_;
+    std::unique_ptr<InProcessProgram> in_process_;
+    pid_t pid_ = -1;
+    SteadyClock::time_point started_;
+    WindowId window_ = 0;
+    PixelRegion whole_ { 0, 0, 640, 350 };
+    int position_ = 0;
+};
+
+struct Bench {
+    XvfbServer& server;
+    Display* keys;
+    SharedMemoryReader& reader;
+    Results& results;
+};
+
+void report_cpu(
+    Bench& bench, Session& session, int column, const std::string& where, std::chrono::milliseconds span = cpu_sample)
+{
+    const CpuShares shares = cpu_over(session.pid(), bench.server.process(), span);
+    bench.results.set("waiting " + where + ", " + position_names[session.position()] + ": process (X server)", column,
+        format("%.3f (%.3f)", shares.program, shares.server), "<= 0.02 of a core");
+}
+
+// CPU in every position, ending in the window again.
+bool cpu_in_each_position(Bench& bench, Session& session, int column, const std::string& where)
+{
+    for (int step = 0; step < positions; ++step) {
+        report_cpu(bench, session, column, where);
+        if (!session.next_position()) {
+            return false;
+        }
+    }
     return true;
 }
 
-int fail(const char* what)
+// A drawing as the screen showed it: from `from` to its last change (the
+// picture then standing still for `quiet`), the DAMAGE reports on the window
+// and the distinct pictures a tight loop of reads saw. `pictures` counts
+// those seen before the call.
+struct Drawing {
+    double seconds = 0;
+    std::uint64_t reports = 0;
+    int pictures = 0;
+};
+
+std::optional<Drawing> watch_drawing(Session& session, WindowDamage& damage, SteadyClock::time_point from,
+    std::uint64_t reports_before, int pictures, std::chrono::milliseconds quiet)
+{
+    auto last = session.capture();
+    auto changed = SteadyClock::now();
+    std::uint64_t reports = damage.reports();
+    const bool settled = wait_until(
+        [&] {
+            auto now = session.capture();
+            if (now != last) {
+                last = std::move(now);
+                changed = SteadyClock::now();
+                reports = damage.reports();
+                ++pictures;
+                return false;
+            }
+            return SteadyClock::now() - changed >= quiet;
+        },
+        120s, 1ms);
+    if (!settled) {
+        return std::nullopt;
+    }
+    return Drawing { ms_between(from, changed) / 1000, reports - reports_before, pictures };
+}
+
+std::string describe(const Drawing& drawing)
+{
+    const double seconds = std::max(drawing.seconds, 1e-3);
+    return format("%.0f ms; %.0f pictures", drawing.seconds * 1000, drawing.pictures)
+        + format(" (%.0f/s); %.0f reports", drawing.pictures / seconds, static_cast<double>(drawing.reports))
+        + format(" (%.0f/s)", static_cast<double>(drawing.reports) / seconds);
+}
+
+// Keys typed into the name field and taken back, reading only `region`.
+std::optional<std::vector<double>> key_to_screen(Session& session, PixelRegion region, int keys)
+{
+    std::vector<double> latencies;
+    const KeySym letters[] = { XK_a, XK_b, XK_c, XK_d, XK_e };
+    for (int i = 0; i < keys; ++i) {
+        const KeySym key = i % 2 == 0 ? letters[(i / 2) % 5] : XK_BackSpace;
+        const auto before = session.capture(region);
+        const auto sent = SteadyClock::now();
+        session.send_key(key);
+        if (!wait_until([&] { return session.capture(region) != before; }, 5s, 0ms)) {
+            return std::nullopt;
+        }
+        latencies.push_back(ms_between(sent, SteadyClock::now()));
+        // Apart, as typed by a person, so each key meets a settled program.
+        std::this_thread::sleep_for(std::chrono::milliseconds(80 + (i * 37) % 60));
+    }
+    return latencies;
+}
+
+// Where a typed letter appears: the box around what one letter changed,
+// found with whole-window reads, and the letter taken back.
+std::optional<PixelRegion> where_letters_appear(Session& session)
+{
+    const auto before = session.capture();
+    if (!before || !session.key_changes_picture(XK_a) || !session.settle()) {
+        return std::nullopt;
+    }
+    const auto after = session.capture();
+    if (!after || !session.press_and_settle(XK_BackSpace)) {
+        return std::nullopt;
+    }
+    const PixelRegion whole = session.whole();
+    int left = whole.width;
+    int top = whole.height;
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < whole.height; ++y) {
+        for (int x = 0; x < whole.width; ++x) {
+            const std::size_t i
+                = static_cast<std::size_t>(y) * static_cast<std::size_t>(whole.width) + static_cast<std::size_t>(x);
+            if ((*before)[i] != (*after)[i]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return std::nullopt;
+    }
+    // Room for the next letters, which are typed at the same place.
+    left = std::max(0, left - 8);
+    top = std::max(0, top - 8);
+    right = std::min(whole.width - 1, right + 8);
+    bottom = std::min(whole.height - 1, bottom + 8);
+    return PixelRegion { left, top, right - left + 1, bottom - top + 1 };
+}
+
+bool report_keys(Bench& bench, Session& session, int column, bool whole_window)
+{
+    std::optional<PixelRegion> region = session.whole();
+    if (!whole_window) {
+        region = where_letters_appear(session);
+    }
+    const auto latencies = region ? key_to_screen(session, *region, 100) : std::nullopt;
+    if (!latencies) {
+        std::fprintf(stderr, "measure_window: a key did not show\n");
+        return false;
+    }
+    const bool window = session.position() == 0;
+    bench.results.set(std::string("key to screen, name field, ") + position_names[session.position()]
+            + " (p50 / p95 / max ms, 100 keys)",
+        column,
+        format(
+            "%.1f / %.1f / %.1f", percentile(*latencies, 50), percentile(*latencies, 95), percentile(*latencies, 100)),
+        window ? "p95 <= 20, p50 <= 12" : "p95 <= 25, p50 <= 12");
+    return true;
+}
+
+bool fail(const char* what)
 {
     std::fprintf(stderr, "measure_window: %s\n", what);
-    return 1;
+    return false;
+}
+
+// Start-up: process start to the window, and to its first picture that is not all black.
+bool measure_start_up(Bench& bench, const std::vector<std::string>& programs, int first_column)
+{
+    std::vector<std::vector<double>> to_window(programs.size());
+    std::vector<std::vector<double>> to_picture(programs.size());
+    for (int run = 0; run < 5; ++run) {
+        for (std::size_t column = 0; column < programs.size(); ++column) {
+            Session session(bench.server, bench.keys, bench.reader, programs[column]);
+            if (!session.open()) {
+                return fail("no window");
+            }
+            to_window[column].push_back(ms_between(session.started(), SteadyClock::now()));
+            if (!wait_until(
+                    [&] {
+                        const auto pixels = session.capture();
+                        return pixels
+                            && std::any_of(pixels->begin(), pixels->end(), [](std::uint32_t p) { return p != 0; });
+                    },
+                    30s, 1ms)) {
+                return fail("the window stayed black");
+            }
+            to_picture[column].push_back(ms_between(session.started(), SteadyClock::now()));
+        }
+    }
+    for (std::size_t column = 0; column < programs.size(); ++column) {
+        bench.results.set("start-up: window mapped / first picture (median of 5, ms)",
+            first_column + static_cast<int>(column),
+            format("%.0f / %.0f", percentile(to_window[column], 50), percentile(to_picture[column], 50)));
+    }
+    return true;
+}
+
+// The animation, the title and the name field with its keys.
+bool measure_first_screens(Bench& bench, const std::string& program, int column)
+{
+    Session session(bench.server, bench.keys, bench.reader, program);
+    if (!session.open()) {
+        return fail("no window");
+    }
+    WindowDamage damage(bench.server.display(), session.window());
+    if (!damage.watching()) {
+        return fail("no DAMAGE extension");
+    }
+    // Timed from the window's appearance, which comes with the animation's first picture.
+    const auto animation = watch_drawing(session, damage, SteadyClock::now(), damage.reports(), 1, 1500ms);
+    if (!animation) {
+        return fail("the animation did not end");
+    }
+    bench.results.set(
+        "opening animation: to its last picture; distinct pictures; DAMAGE reports", column, describe(*animation));
+    if (!session.press_and_settle(XK_space)) {
+        return fail("no title");
+    }
+    if (!cpu_in_each_position(bench, session, column, "at the title")) {
+        return false;
+    }
+    if (!session.press_and_settle(XK_space)) {
+        return fail("no name field");
+    }
+    report_cpu(bench, session, column, "in the name field");
+    if (!report_keys(bench, session, column, true) || !session.next_position()) {
+        return false;
+    }
+    report_cpu(bench, session, column, "in the name field");
+    if (!report_keys(bench, session, column, false)) {
+        return false;
+    }
+    for (int step = 2; step <= positions; ++step) {
+        if (!session.next_position()) {
+            return false;
+        }
+        if (step < positions) {
+            report_cpu(bench, session, column, "in the name field");
+        }
+    }
+    return true;
+}
+
+// 50 readings: the first five in the five positions, with the pause and the
+// answer field measured in each; then the statistics and the exit question.
+bool measure_readings(Bench& bench, const std::string& program, int column)
+{
+    Session session(bench.server, bench.keys, bench.reader, program);
+    if (!session.open() || !session.settle(500ms)) {
+        return fail("no settled window");
+    }
+    WindowDamage damage(bench.server.display(), session.window());
+    for (KeySym key : { XK_space, XK_space, XK_m, XK_a, XK_r, XK_i, XK_o, XK_Return, XK_s }) {
+        if (!session.press_and_settle(key)) {
+            return fail("the count screen was not reached");
+        }
+    }
+    // From 10 readings to 50.
+    for (int plus = 0; plus < 4; ++plus) {
+        if (!session.press_and_settle(XK_plus)) {
+            return fail("+ did not show");
+        }
+    }
+    pid_t pid = session.pid();
+    long rss_after_10 = 0;
+    for (int reading = 1; reading <= 50; ++reading) {
+        const bool measured = reading <= positions;
+        const std::uint64_t reports_before = damage.reports();
+        const auto from = SteadyClock::now();
+        if (!session.key_changes_picture(reading == 1 ? XK_s : XK_space)) {
+            return fail("the reading did not start");
+        }
+        if (reading == 1) {
+            // The closed caliper, drawn before the first pause.
+            const auto drawing = watch_drawing(session, damage, from, reports_before, 1, 300ms);
+            if (!drawing) {
+                return fail("the caliper drawing did not end");
+            }
+            bench.results.set("a reading's closed caliper: key to its last picture; distinct pictures; DAMAGE reports",
+                column, describe(*drawing));
+        }
+        const auto last_change = session.settle(200ms);
+        if (!last_change) {
+            return fail("the reading did not settle");
+        }
+        if (measured) {
+            // The pause began with the drawing's last change; the sample must end inside it.
+            const double left = 5000 - ms_between(*last_change, SteadyClock::now());
+            if (left > 2100) {
+                report_cpu(bench, session, column, "in the 5 s pause", 2000ms);
+            } else {
+                bench.results.set(std::string("waiting in the 5 s pause, ") + position_names[session.position()]
+                        + ": process (X server)",
+                    column, format("not measured: %.0f ms of the pause left", left));
+            }
+        }
+        if (!session.press_and_settle(XK_space, 200ms) || !session.press_and_settle(XK_space, 200ms)) {
+            return fail("the answer field was not reached");
+        }
+        if (measured) {
+            report_cpu(bench, session, column, "in the answer field");
+        }
+        for (KeySym key : { XK_1, XK_Return, XK_s }) {
+            if (!session.press_and_settle(key, 200ms)) {
+                return fail("the answer did not go through");
+            }
+        }
+        if (measured && !session.next_position()) {
+            return false;
+        }
+        if (reading == 10) {
+            rss_after_10 = status_kb(pid, "VmRSS:");
+        }
+    }
+    if (!session.press_and_settle(XK_space, 500ms)) {
+        return fail("no statistics");
+    }
+    const long rss_after_50 = status_kb(pid, "VmRSS:");
+    bench.results.set("memory over 50 readings: peak resident; resident after reading 10 -> 50 (KiB)", column,
+        std::to_string(status_kb(pid, "VmHWM:")) + "; " + std::to_string(rss_after_10) + " -> "
+            + std::to_string(rss_after_50));
+    if (!cpu_in_each_position(bench, session, column, "on the statistics")) {
+        return false;
+    }
+    if (!session.press_and_settle(XK_F1)) {
+        return fail("no exit question");
+    }
+    return cpu_in_each_position(bench, session, column, "at the exit question");
+}
+
+// This build's own program, watched from inside: the opening animation and
+// the first reading's caliper, each from its last page change to the screen.
+bool measure_last_change_to_screen(Bench& bench, int column)
+{
+    Session session(bench.server, bench.keys, bench.reader);
+    if (!session.open() || !session.settle(1500ms)) {
+        return fail("the in-process program shows no settled window");
+    }
+    const PageTimes& times = session.in_process()->times();
+    bench.results.set(
+        "opening animation: last page change to the screen (in process)", column, last_change_to_screen(times));
+    for (KeySym key : { XK_space, XK_space, XK_m, XK_a, XK_r, XK_i, XK_o, XK_Return, XK_s, XK_s }) {
+        if (!session.press_and_settle(key)) {
+            return fail("the in-process program did not reach a reading");
+        }
+    }
+    bench.results.set("a reading's caliper drawing: last page change to the screen (in process)", column,
+        last_change_to_screen(times));
+    return true;
+}
+
+void print_table(const Results& results, bool two_programs)
+{
+    std::size_t width = 0;
+    for (const std::string& row : results.order) {
+        width = std::max(width, row.size());
+    }
+    std::printf("\n%-*s | %-24s | %-24s | %s\n", static_cast<int>(width), "what", two_programs ? "before" : "", "after",
+        "target after");
+    for (const std::string& row : results.order) {
+        const auto& cells = results.cells.at(row);
+        const auto target = results.targets.find(row);
+        std::printf("%-*s | %-24s | %-24s | %s\n", static_cast<int>(width), row.c_str(),
+            two_programs ? (cells[0].empty() ? "n/a" : cells[0].c_str()) : "", cells[1].c_str(),
+            target == results.targets.end() ? "" : target->second.c_str());
+    }
+}
+
+int ignore_errors(Display*, XErrorEvent*)
+{
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool keys_only = argc == 5 && std::strcmp(argv[3], "keys") == 0;
-    if (argc != 3 && !keys_only) {
-        return fail("usage: measure_window PROGRAM STILL_FRAME_PROGRAM [keys RUNS]");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: measure_window PROGRAM [BEFORE_PROGRAM]\n");
+        return 2;
     }
-    const std::string program_path = argv[1];
-    const std::string still_path = argv[2];
+    // Column 0 is "before", column 1 the program measured.
+    std::vector<std::string> programs;
+    if (argc == 3) {
+        programs.emplace_back(argv[2]);
+    }
+    programs.emplace_back(argv[1]);
+    const int first_column = argc == 3 ? 0 : 1;
+
     XSetErrorHandler(ignore_errors);
-    Server server;
-    if (server.display.empty()) {
-        return fail("Xvfb did not start");
+    XvfbServer server(screen_size);
+    if (!server.running()) {
+        std::fprintf(stderr, "measure_window: %s\n", server.failure().c_str());
+        return 1;
     }
-    Display* display = XOpenDisplay(server.display.c_str());
-    if (display == nullptr) {
-        return fail("cannot open the private display");
+    Display* keys = XOpenDisplay(server.display().c_str());
+    SharedMemoryReader reader(server.display(), screen_size);
+    if (keys == nullptr || !reader.ready()) {
+        std::fprintf(stderr, "measure_window: cannot read the private display through shared memory\n");
+        return 1;
     }
-    std::optional<Capturer> window_reader;
-    window_reader.emplace(display);
-    capturer = &*window_reader;
+    Results results;
+    Bench bench { server, keys, reader, results };
+    const auto column_of = [&](std::size_t index) { return first_column + static_cast<int>(index); };
 
-    if (keys_only) {
-        for (int run = 0, runs = std::atoi(argv[4]); run < runs; ++run) {
-            Session session(server, display, program_path);
-            if (!session.open() || !session.reach_name_field() || !report_key_to_screen(display, session.window)) {
-                return fail("no name field, or a key did not show");
-            }
-        }
-        return 0;
+    // Each part runs once per program, one after the other.
+    bool done = measure_start_up(bench, programs, first_column);
+    for (std::size_t i = 0; done && i < programs.size(); ++i) {
+        std::printf("first screens, %s:\n", programs[i].c_str());
+        done = measure_first_screens(bench, programs[i], column_of(i));
     }
-
-    // Start-up: process start to the window, and to its first picture that
-    // is not all black.
-    std::vector<double> to_window;
-    std::vector<double> to_picture;
-    for (int run = 0; run < 5; ++run) {
-        Session session(server, display, program_path);
-        if (!session.open()) {
-            return fail("no window");
-        }
-        to_window.push_back(ms_between(session.program.started, Clock::now()));
-        if (!wait_until(
-                [&] {
-                    const auto pixels = capture(display, session.window);
-                    return pixels && std::any_of(pixels->begin(), pixels->end(), [](std::uint32_t p) { return p != 0; });
-                },
-                30s)) {
-            return fail("the window stayed black");
-        }
-        to_picture.push_back(ms_between(session.program.started, Clock::now()));
+    for (std::size_t i = 0; done && i < programs.size(); ++i) {
+        std::printf("readings, %s:\n", programs[i].c_str());
+        done = measure_readings(bench, programs[i], column_of(i));
     }
-    std::printf("start-up: window mapped median %.0f ms, first picture median %.0f ms (5 runs)\n",
-                percentile(to_window, 50), percentile(to_picture, 50));
-
-    // The floor: a window that only shows a still frame at the same rate.
-    // Two floors: the still frame in the drill window's display mode, and
-    // in a plain double-buffered one, which costs less under software OpenGL.
-    auto measure_floor = [&](bool plain) -> std::optional<double> {
-        Program still(still_path, server.display, plain ? "plain" : nullptr);
-        if (!wait_for_window(display, "Still frame", 30s)) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(1s);
-        const double share = cpu_over(still.process, std::nullopt, 4s).process;
-        print_thread_shares(plain ? "of the plain still frame" : "of the still frame", still.process, 3s);
-        return share;
-    };
-    const std::optional<double> floor_before = measure_floor(false);
-    const std::optional<double> plain_before = measure_floor(true);
-    if (!floor_before || !plain_before) {
-        return fail("the still-frame window did not appear");
+    if (done) {
+        std::printf("this build's program, in process:\n");
+        done = measure_last_change_to_screen(bench, 1);
     }
-    // The machine's load changes during the run: the floor is measured
-    // again at the end and the ratios use the mean of the two.
-    std::vector<std::pair<std::string, CpuShare>> waits;
-    if (const int status = measure_program(server, display, program_path, waits); status != 0) {
-        return status;
-    }
-    const std::optional<double> floor_after = measure_floor(false);
-    const std::optional<double> plain_after = measure_floor(true);
-    if (!floor_after || !plain_after) {
-        return fail("the still-frame window did not appear");
-    }
-    const double floor_share = (*floor_before + *floor_after) / 2;
-    const double plain_share = (*plain_before + *plain_after) / 2;
-    std::printf("floor (still frame redrawn every 16 ms, same display mode): %.1f %% of a core (%.1f before, %.1f "
-                "after)\n",
-                floor_share, *floor_before, *floor_after);
-    std::printf("plain floor (still frame, double-buffered only): %.1f %% of a core (%.1f before, %.1f after)\n",
-                plain_share, *plain_before, *plain_after);
-    for (const auto& [where, share] : waits) {
-        std::printf("waiting %-22s drill thread %.2f %% of a core; process %.1f %% = %.2f x floor, %.2f x plain floor\n",
-                    where.c_str(), share.drill, share.process, share.process / floor_share,
-                    share.process / plain_share);
-    }
-    window_reader.reset(); // detaches from the server before the connection closes
-    XCloseDisplay(display);
-    return 0;
+    print_table(results, argc == 3);
+    XCloseDisplay(keys);
+    return done ? 0 : 1;
 }
-
-namespace {
-
-int measure_program(Server& server, Display* display, const std::string& program_path,
-                    std::vector<std::pair<std::string, CpuShare>>& waits)
-{
-    Session session(server, display, program_path);
-    if (!session.open() || !settle(display, session.window, 500ms)) {
-        return fail("no settled window");
-    }
-    const pid_t pid = session.program.process;
-    const auto drill_thread = thread_named(pid, "drill");
-    if (!drill_thread) {
-        return fail("no thread named drill");
-    }
-    auto report = [&](const char* where, CpuShare share) { waits.emplace_back(where, share); };
-
-    if (!press_and_settle(display, session.window, XK_space)) {
-        return fail("no title");
-    }
-    report("at the title:", cpu_over(pid, drill_thread, 3s));
-    print_thread_shares("of the program at the title", pid, 3s);
-    if (!press_and_settle(display, session.window, XK_space)) {
-        return fail("no name field");
-    }
-    report("in the name field:", cpu_over(pid, drill_thread, 3s));
-
-    if (!report_key_to_screen(display, session.window)) {
-        return fail("a key did not show");
-    }
-
-    // 50 readings: the count screen's "+" four times from 10.
-    if (!session.start_readings(4)) {
-        return fail("the readings did not start");
-    }
-    // The pause starts once the closed caliper is drawn, a little after the
-    // count is confirmed; the 3 s must end inside it.
-    const double into_pause = ms_between(session.count_confirmed, Clock::now());
-    if (into_pause + 3000 < 4900) {
-        report("in the 5 s pause:", cpu_over(pid, drill_thread, 3s));
-    } else {
-        std::printf("waiting in the 5 s pause: not measured, the drawing took %.0f ms\n", into_pause);
-    }
-    long rss_after_10 = 0;
-    for (int reading = 1; reading <= 50; ++reading) {
-        if (!session.answer_reading()) {
-            std::fprintf(stderr, "measure_window: reading %d did not go through\n", reading);
-            return 1;
-        }
-        if (reading == 10) {
-            rss_after_10 = status_kb(pid, "VmRSS:");
-        }
-    }
-    const long rss_after_50 = status_kb(pid, "VmRSS:");
-    const long peak = status_kb(pid, "VmHWM:");
-    std::printf("memory: peak resident %ld KiB over 50 readings; resident after reading 10: %ld KiB, after 50: %ld KiB "
-                "(growth %ld KiB)\n",
-                peak, rss_after_10, rss_after_50, rss_after_50 - rss_after_10);
-
-    if (!press_and_settle(display, session.window, XK_F1)) {
-        return fail("no exit question");
-    }
-    report("at the exit question:", cpu_over(pid, drill_thread, 3s));
-    return 0;
-}
-
-} // namespace

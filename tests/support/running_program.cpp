@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -44,6 +45,12 @@ bool same_pixels(const RgbImage& a, const RgbImage& b)
 }
 
 } // namespace
+
+std::string program_under_test()
+{
+    const char* other = std::getenv("CALIBRO_TEST_PROGRAM");
+    return other != nullptr && *other != '\0' ? other : CALIBRO_PROGRAM;
+}
 
 RunningProgram::RunningProgram(const std::string& display, const std::string& program_path)
 {
@@ -125,6 +132,25 @@ bool equals_reference(const RgbImage& image, const std::string& name)
         return ::testing::AssertionFailure() << "the window cannot be captured";
     }
     return matches_golden(name, *captured);
+}
+
+std::optional<RgbImage> settled_capture(
+    const std::string& display, WindowId window, std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
+{
+    std::optional<RgbImage> last = capture_window(display, window);
+    auto still_since = std::chrono::steady_clock::now();
+    const bool settled = wait_until(
+        [&] {
+            std::optional<RgbImage> now = capture_window(display, window);
+            if (!now || !last || !same_pixels(*now, *last)) {
+                last = std::move(now);
+                still_since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - still_since >= quiet;
+        },
+        limit, std::chrono::milliseconds(50));
+    return settled ? last : std::nullopt;
 }
 
 bool window_has_size(

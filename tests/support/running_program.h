@@ -13,17 +13,23 @@
 #include <sys/types.h>
 #include <vector>
 
+// The program the real-window tests run: the build's own, unless
+// CALIBRO_TEST_PROGRAM names another build of it (a previous release, to
+// take reference pictures from or to see a test fail where it should).
+[[nodiscard]] std::string program_under_test();
+
 class RunningProgram {
 public:
     // Starts `program` with DISPLAY set to `display` and software OpenGL;
     // its output goes to a log file in the test output directory.
-    explicit RunningProgram(const std::string& display, const std::string& program = CALIBRO_PROGRAM);
+    explicit RunningProgram(const std::string& display, const std::string& program = program_under_test());
     // Kills the program if it is still running.
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     [[nodiscard]] bool started() const { return process_ > 0; }
+    [[nodiscard]] pid_t process() const { return process_; }
     // The exit status once the process has ended within `limit`; nothing
     // when it is still running then (or was killed by a signal).
     [[nodiscard]] std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
@@ -44,6 +50,13 @@ private:
 [[nodiscard]] ::testing::AssertionResult window_shows(const std::string& display, WindowId window,
     const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// The window's picture once it has stood still for `quiet` (the same
+// capture from first to last), waiting up to `limit`; nothing when it kept
+// changing or could not be captured.
+[[nodiscard]] std::optional<RgbImage> settled_capture(const std::string& display, WindowId window,
+    std::chrono::milliseconds quiet = std::chrono::seconds(1),
+    std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 // Waits until the window's inside has the given size.
 [[nodiscard]] bool window_has_size(
     const std::string& display, WindowId window, int width, int height, std::chrono::milliseconds limit);
@@ -58,6 +71,11 @@ private:
 // A test with the program in its window on a private X server.
 class ProgramWindowTest : public ::testing::Test {
 protected:
+    explicit ProgramWindowTest(ScreenSize screen = {})
+        : server(screen)
+    {
+    }
+
     // Starts the program and waits for its window, then moves the window to
     // the screen's corner: with no window manager the toolkit's default place
     // is (-1, -1), a pixel off the screen, and a window not wholly on the

@@ -172,7 +172,7 @@ int channel_of(unsigned long pixel, unsigned long mask)
 
 } // namespace
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(ScreenSize size)
 {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
@@ -182,8 +182,9 @@ XvfbServer::XvfbServer()
     const std::string log = log_path();
     // Without -noreset the server resets, refusing connections for a moment,
     // each time its last client leaves - between two boxes of one test.
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                          "-noreset"};
+    const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
+    std::vector<std::string> arguments
+        = { "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset" };
     std::vector<char*> argv = pointers_to(arguments);
     const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int log_output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

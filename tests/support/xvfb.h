@@ -15,13 +15,20 @@
 #include <thread>
 #include <vector>
 
-// Xvfb on a display number it picks itself (-displayfd), 1280 × 1024 × 24,
-// no TCP, no reset when the last client leaves. It also ends when the thread
-// that started it ends, so a crashed test leaves no server behind. Started by the constructor; stopped and waited for by the
+// The size of the server's one screen, 24 bits deep.
+struct ScreenSize {
+    int width = 1280;
+    int height = 1024;
+};
+
+// Xvfb on a display number it picks itself (-displayfd), with one screen of
+// the given size, no TCP, no reset when the last client leaves. It also ends
+// when the thread that started it ends, so a crashed test leaves no server
+// behind. Started by the constructor; stopped and waited for by the
 // destructor.
 class XvfbServer {
 public:
-    XvfbServer();
+    explicit XvfbServer(ScreenSize size = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -32,6 +39,8 @@ public:
     [[nodiscard]] const std::string& display() const { return display_; }
     // Why the server did not start, for the test's failure message.
     [[nodiscard]] const std::string& failure() const { return failure_; }
+    // The server's process, for measuring what it spends.
+    [[nodiscard]] pid_t process() const { return process_; }
     // Stops the server now (its clients lose their connection).
     void stop();
 
