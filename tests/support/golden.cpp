@@ -94,7 +94,23 @@ bool read_png(const std::string& path, RgbImage& image)
     return true;
 }
 
-::testing::AssertionResult matches_golden(const std::string& name, const RgbImage& actual)
+namespace {
+
+// Whether each colour channel of the two pixels is within `tolerance` steps.
+bool channels_within(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int difference = static_cast<int>((a >> shift) & 0xFFU) - static_cast<int>((b >> shift) & 0xFFU);
+        if (difference > tolerance || difference < -tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+::testing::AssertionResult matches_golden(const std::string& name, const RgbImage& actual, int tolerance)
 {
     const std::string reference = golden_path(name);
     const char* update = std::getenv("CALIBRO_UPDATE_GOLDEN");
@@ -119,7 +135,7 @@ bool read_png(const std::string& path, RgbImage& image)
     for (int y = 0; y < actual.height; ++y) {
         for (int x = 0; x < actual.width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * actual.width + x;
-            if ((expected.pixels[i] & 0xFFFFFFU) != (actual.pixels[i] & 0xFFFFFFU)) {
+            if (!channels_within(expected.pixels[i], actual.pixels[i], tolerance)) {
                 (void)write_png(actual_path, actual);
                 (void)write_png(test_output_directory() + "/" + name + "-DIFF.png", difference_image(expected, actual));
                 std::ostringstream where;

@@ -26,6 +26,8 @@ struct RgbImage {
 [[nodiscard]] bool write_png(const std::string& path, const RgbImage& image);
 [[nodiscard]] bool read_png(const std::string& path, RgbImage& image);
 
-[[nodiscard]] ::testing::AssertionResult matches_golden(const std::string& name, const RgbImage& actual);
+// `tolerance`: how many steps (of 255) each colour channel may differ by.
+[[nodiscard]] ::testing::AssertionResult matches_golden(
+    const std::string& name, const RgbImage& actual, int tolerance = 0);
 
 [[nodiscard]] std::string test_output_directory();
