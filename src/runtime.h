@@ -19,8 +19,8 @@
 #include "platform/printer.h"
 #include "platform/process.h"
 #include "screen/errors.h"
-#include "screen/main_loop_wakeup.h"
 #include "screen/screen_pages.h"
+#include "screen/wakeup.h"
 
 #include <functional>
 #include <string>

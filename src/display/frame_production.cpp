@@ -89,8 +89,8 @@ bool copy_page(FrameRing& ring, const ScreenImage& page)
     return true;
 }
 
-void convert_one_at_a_time(const std::uint8_t* indices, std::size_t count, const std::uint32_t* palette,
-                           std::uint32_t* pixels)
+void convert_one_at_a_time(
+    const std::uint8_t* indices, std::size_t count, const std::uint32_t* palette, std::uint32_t* pixels)
 {
     for (std::size_t i = 0; i < count; ++i) {
         pixels[i] = palette[indices[i]];
@@ -101,8 +101,8 @@ void convert_one_at_a_time(const std::uint8_t* indices, std::size_t count, const
 // A 16-colour page, 16 pixels at a time: each colour channel is a 16-entry
 // byte table, looked up for 16 indices by one byte shuffle; the four channel
 // vectors are then interleaved into 0xAARRGGBB words.
-__attribute__((target("ssse3"))) void convert_sixteen_colours(const std::uint8_t* indices, std::size_t count,
-                                                              const std::uint32_t* palette, std::uint32_t* pixels)
+__attribute__((target("ssse3"))) void convert_sixteen_colours(
+    const std::uint8_t* indices, std::size_t count, const std::uint32_t* palette, std::uint32_t* pixels)
 {
     alignas(16) std::uint8_t channels[4][16];
     for (int entry = 0; entry < 16; ++entry) {

@@ -63,7 +63,7 @@ void request_close(Runtime& runtime)
 LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_point>& last_frame)
 {
     MainLoopWakeup& wakeup = runtime.main_loop_wakeup;
-    const std::uint64_t mark = main_loop_mark(wakeup);
+    const std::uint64_t mark = wake_count(wakeup);
     if (program_to_end(runtime)) {
         return LoopOutcome::shut_down;
     }
@@ -73,8 +73,7 @@ LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_poi
         wake_at = SteadyClock::now() + *page_due;
     }
     const bool frames_on = runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0;
-    const bool screen_changing
-        = runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) != lock_free;
+    const bool screen_changing = runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) != lock_free;
     if (frames_on && !screen_changing && frame_due(runtime)) {
         const SteadyClock::time_point now = SteadyClock::now();
         if (!last_frame || now >= *last_frame + frame_interval) {
@@ -85,13 +84,13 @@ LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_poi
         }
         // Drawing goes on faster than the display shows it: the rest of it
         // waits for the next refresh.
-        rest_main_loop(wakeup, mark, earlier(wake_at, *last_frame + frame_interval));
+        rest_after(wakeup, mark, earlier(wake_at, *last_frame + frame_interval));
         return LoopOutcome::go_on;
     }
     // Nothing to build: rest until a drawing, a stop or the printer page needs us.
     wakeup.waiting_for_page.store(true);
     if (!(frames_on && !screen_changing && frame_due(runtime))) {
-        rest_main_loop(wakeup, mark, wake_at);
+        rest_after(wakeup, mark, wake_at);
     }
     wakeup.waiting_for_page.store(false);
     return LoopOutcome::go_on;

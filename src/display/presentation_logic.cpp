@@ -184,8 +184,7 @@ RedrawPlan plan_redraw(Runtime& runtime)
     }
     // While paused the picture on screen stays, repainted as it is when the
     // window needs it.
-    const SlotChoice choice
-        = runtime.events.paused.load() ? slot_on_screen_now(runtime) : take_newest_frame(runtime);
+    const SlotChoice choice = runtime.events.paused.load() ? slot_on_screen_now(runtime) : take_newest_frame(runtime);
     if (choice.slot < 0) {
         return plan;
     }

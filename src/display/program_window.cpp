@@ -98,8 +98,8 @@ void run_window_events(ProgramWindow& program_window)
         if (program_window.toolkit_work_posted || x_events_waiting()) {
             continue;
         }
-        pollfd waits[2] = { { x_connection_descriptor(), POLLIN, 0 },
-            { program_window.frame_ready.descriptor(), POLLIN, 0 } };
+        pollfd waits[2]
+            = { { x_connection_descriptor(), POLLIN, 0 }, { program_window.frame_ready.descriptor(), POLLIN, 0 } };
         if (poll(waits, 2, -1) > 0 && (waits[1].revents & POLLIN) != 0 && program_window.frame_ready.drain()) {
             post_redisplay(program_window);
         }

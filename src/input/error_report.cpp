@@ -13,7 +13,10 @@
 
 namespace {
 
-bool is_report_critical(ErrorCode number) { return number >= 300 && number <= 315; }
+bool is_report_critical(ErrorCode number)
+{
+    return number >= 300 && number <= 315;
+}
 
 void enter_error_handler(Runtime& runtime)
 {
@@ -40,7 +43,7 @@ Report build_report(const Runtime& runtime, bool critical)
         + " (in main module)\n" + error_message(number) + (critical ? "" : "\nContinue?");
     std::string caption = (critical ? "Critical Error #" : "Unhandled Error #")
         + std::to_string(static_cast<std::uint32_t>(number)) + " - " + program_name_of(runtime.program_name);
-    return {std::move(text), std::move(caption)};
+    return { std::move(text), std::move(caption) };
 }
 
 void show_report(Runtime& runtime)
@@ -57,19 +60,18 @@ void show_report(Runtime& runtime)
         runtime.platform.process->end_process(0);
     }
     if (critical) {
-        (void)runtime.platform.message_boxes->show_message_box({.text = report.text,
-                                                                 .caption = report.caption,
-                                                                 .buttons = MessageBoxButtons::ok,
-                                                                 .modality = MessageBoxModality::modal,
-                                                                 .owned_by_program_window = true});
+        (void)runtime.platform.message_boxes->show_message_box({ .text = report.text,
+            .caption = report.caption,
+            .buttons = MessageBoxButtons::ok,
+            .modality = MessageBoxModality::modal,
+            .owned_by_program_window = true });
         runtime.platform.process->end_process(0);
     }
-    const MessageBoxResult answer
-        = runtime.platform.message_boxes->show_message_box({.text = report.text,
-                                                            .caption = report.caption,
-                                                            .buttons = MessageBoxButtons::yes_no,
-                                                            .modality = MessageBoxModality::system_modal,
-                                                            .owned_by_program_window = true});
+    const MessageBoxResult answer = runtime.platform.message_boxes->show_message_box({ .text = report.text,
+        .caption = report.caption,
+        .buttons = MessageBoxButtons::yes_no,
+        .modality = MessageBoxModality::system_modal,
+        .owned_by_program_window = true });
     if (answer == MessageBoxResult::no) {
         request_program_end(runtime);
         park_drill_thread(runtime);

@@ -2,24 +2,18 @@
 
 void wake_drill(DrillWakeup& wakeup)
 {
-    {
-        std::lock_guard lock(wakeup.mutex);
-        ++wakeup.generation;
-    }
-    wakeup.condition.notify_all();
+    wake(wakeup);
 }
 
 std::uint64_t wake_mark(DrillWakeup& wakeup)
 {
-    std::lock_guard lock(wakeup.mutex);
-    return wakeup.generation;
+    return wake_count(wakeup);
 }
 
 void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::microseconds limit)
 {
     wakeup.rests.fetch_add(1, std::memory_order_relaxed);
-    std::unique_lock lock(wakeup.mutex);
-    wakeup.condition.wait_for(lock, limit, [&] { return wakeup.generation != mark; });
+    rest_after(wakeup, mark, std::chrono::steady_clock::now() + limit);
 }
 
 void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit)

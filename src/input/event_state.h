@@ -2,18 +2,17 @@
 // Flags that reach the drill from other threads, and the way a waiting drill
 // rests without spinning: a key press, a trap, an error or a stop wakes it.
 
+#include "screen/wakeup.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
-struct DrillWakeup {
-    std::mutex mutex;
-    std::condition_variable condition;
-    std::uint64_t generation = 0;
+struct DrillWakeup : Wakeup {
     // How often the drill has rested; a test harness reads it to know that the drill waits.
-    std::atomic<std::uint64_t> rests{0};
+    std::atomic<std::uint64_t> rests { 0 };
 };
 
 // Wakes a drill thread resting in rest_until_woken.
@@ -27,7 +26,7 @@ void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::micr
 void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit);
 
 struct EventFlags {
-    std::atomic<std::int32_t> pending_event{0};
+    std::atomic<std::int32_t> pending_event { 0 };
     std::int32_t repeat_step = 0; // drill thread only
-    std::atomic<bool> paused{false};
+    std::atomic<bool> paused { false };
 };

@@ -19,7 +19,7 @@ void park_drill_thread(Runtime& runtime)
         // The only way out, and only for a test harness that must end the
         // thread it runs the drill on; the program itself never sets it.
         if (runtime.shutdown.release_parked_threads.load(std::memory_order_acquire)) {
-            throw DrillThreadReleased{};
+            throw DrillThreadReleased {};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
@@ -56,7 +56,8 @@ std::optional<std::chrono::milliseconds> mark_due_timer_traps(Runtime& runtime)
         return std::nullopt;
     }
     // At least a millisecond, the clock's step.
-    return std::chrono::milliseconds(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(*next_due * 1000.0))));
+    return std::chrono::milliseconds(
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(*next_due * 1000.0))));
 }
 
 } // namespace
@@ -78,6 +79,8 @@ void run_timer_thread(Runtime& runtime)
 void wake_timer_thread(Runtime& runtime)
 {
     // Taken so that a wake between the thread's look and its rest is not lost.
-    { std::lock_guard lock(runtime.traps.timer_traps_lock); }
+    {
+        std::lock_guard lock(runtime.traps.timer_traps_lock);
+    }
     runtime.traps.timer_traps_changed.notify_all();
 }

@@ -14,9 +14,7 @@ void end_program(Runtime& runtime)
 {
     set_destination(runtime, visible_page_handle(runtime));
     const ScreenImage* page = destination_image(runtime.screen);
-    const int rows = page == nullptr   ? 25
-                     : page->is_text ? page->height
-                                     : page->height / font_cell_height(page->font);
+    const int rows = page == nullptr ? 25 : page->is_text ? page->height : page->height / font_cell_height(page->font);
     set_text_view(runtime, rows, rows, 1);
     print_text(runtime, ByteString(), true);
     print_text(runtime, "Press any key to continue", false);

@@ -35,7 +35,7 @@ struct TimerTrap {
 
 struct TrapState {
     std::mutex key_traps_lock;
-    std::array<KeyTrap, 32> key_traps{};
+    std::array<KeyTrap, 32> key_traps {};
     std::mutex timer_traps_lock;
     std::vector<TimerTrap> timer_traps;
     // The timer thread rests on it until a trap is due; a change of the

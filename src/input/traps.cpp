@@ -17,10 +17,10 @@ void set_trap_codes(TrapState& traps)
     for (std::size_t n = 1; n <= 10; ++n) {
         traps.key_traps[n].code = static_cast<std::uint32_t>(0x3A00 + 0x100 * n); // F1..F10
     }
-    traps.key_traps[11] = {.code = 0x4800, .alt_code = 100264}; // Up
-    traps.key_traps[12] = {.code = 0x4B00, .alt_code = 100260}; // Left
-    traps.key_traps[13] = {.code = 0x4D00, .alt_code = 100262}; // Right
-    traps.key_traps[14] = {.code = 0x5000, .alt_code = 100258}; // Down
+    traps.key_traps[11] = { .code = 0x4800, .alt_code = 100264 }; // Up
+    traps.key_traps[12] = { .code = 0x4B00, .alt_code = 100260 }; // Left
+    traps.key_traps[13] = { .code = 0x4D00, .alt_code = 100262 }; // Right
+    traps.key_traps[14] = { .code = 0x5000, .alt_code = 100258 }; // Down
     traps.key_traps[30].code = 0x8500; // F11
     traps.key_traps[31].code = 0x8600; // F12
 }
@@ -61,7 +61,7 @@ void reset_traps(Runtime& runtime)
     }
     {
         std::lock_guard lock(traps.timer_traps_lock);
-        traps.timer_traps.assign(1, TimerTrap{.active = 1});
+        traps.timer_traps.assign(1, TimerTrap { .active = 1 });
     }
     traps.key_handler_busy = false;
     traps.trap_entry = false;
@@ -114,8 +114,8 @@ void switch_timer_trap(Runtime& runtime, std::int32_t n, std::int32_t action, bo
     }
     std::unique_lock lock(runtime.traps.timer_traps_lock);
     std::vector<TimerTrap>& timers = runtime.traps.timer_traps;
-    const bool valid = n >= 0 && static_cast<std::size_t>(n) < timers.size()
-        && timers[static_cast<std::size_t>(n)].active != 0;
+    const bool valid
+        = n >= 0 && static_cast<std::size_t>(n) < timers.size() && timers[static_cast<std::size_t>(n)].active != 0;
     if (!valid || action < trap_action_on || action > trap_action_free || (action == trap_action_free && n == 0)) {
         lock.unlock();
         raise_error(runtime, 5);
@@ -135,7 +135,7 @@ void switch_timer_trap(Runtime& runtime, std::int32_t n, std::int32_t action, bo
         timer.state = trap_stopped;
         break;
     default: // free: the entry may be taken again
-        timer = TimerTrap{};
+        timer = TimerTrap {};
         break;
     }
     runtime.traps.timer_traps_changed.notify_all();

@@ -33,7 +33,7 @@ void push_return_point(Runtime& runtime, std::uint32_t point);
 // Thrown out of park_drill_thread only when shutdown.release_parked_threads
 // is set: the test harness's way to end the thread it runs the drill on.
 // The program never sets it, so no exception leaves an operation there.
-struct DrillThreadReleased {};
+struct DrillThreadReleased { };
 
 // The timer thread's loop: rests until a bound trap is due, marks it, and
 // returns after it has marked itself parked once a stop is requested.

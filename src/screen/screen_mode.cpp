@@ -52,7 +52,7 @@ bool take_screen_change_lock(Runtime& runtime)
     runtime.frame_lock.screen_change_lock.compare_exchange_strong(expected, lock_requested, std::memory_order_acq_rel);
     wake_main_loop(runtime.main_loop_wakeup);
     while (runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) != lock_granted
-           && runtime.shutdown.stop_requested.load(std::memory_order_acquire) == 0) {
+        && runtime.shutdown.stop_requested.load(std::memory_order_acquire) == 0) {
         std::this_thread::yield();
     }
     return true;

@@ -36,7 +36,7 @@ struct ScreenPages {
     // Moves whenever what the visible page shows may have changed (its pixels,
     // its palette, a switch of page or mode); written under `pixel_lock`,
     // read by frame production to know that a new frame is due.
-    std::atomic<std::uint64_t> visible_changes{0};
+    std::atomic<std::uint64_t> visible_changes { 0 };
 };
 
 // The image that text and drawing go to, or null before any mode is set.

@@ -59,9 +59,9 @@ TEST_F(FrameProduction, FirstFrameGoesToTheLastFreeSlotWithEveryPixelThroughTheP
 // conversion; every colour of every channel must land in its own byte.
 TEST_F(FrameProduction, EverySixteenColourPixelOfAFullPageAndOfARaggedOneGoesThroughThePalette)
 {
-    const std::uint32_t colours[16] = { 0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA,
-        0xFFAA5500, 0xFFAAAAAA, 0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55,
-        0x7FFFFFFF };
+    const std::uint32_t colours[16]
+        = { 0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA, 0xFF555555,
+              0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0x7FFFFFFF };
     for (const auto& [width, height] : { std::pair<std::uint16_t, std::uint16_t> { 640, 350 }, { 37, 3 } }) {
         TestPlatform fresh_platform;
         auto fresh = make_test_runtime(fresh_platform);
@@ -101,20 +101,20 @@ TEST(FrameProductionOfDrawing, BuildsAFrameExactlyWhenSomethingThatIsShownChange
         std::function<void(Runtime&)> change;
         bool builds;
     };
-    const auto line = [](Runtime& r) {
-        draw_line(r, 10, 10, 200, 100, 14, line_only, 0, first_point_given | line_color_given);
-    };
-    const auto draw_on_page_one = [](Runtime& r) { set_screen_mode(r, 0, 0, 1, 0, 0, active_page_given | visible_page_given); };
+    const auto line
+        = [](Runtime& r) { draw_line(r, 10, 10, 200, 100, 14, line_only, 0, first_point_given | line_color_given); };
+    const auto draw_on_page_one
+        = [](Runtime& r) { set_screen_mode(r, 0, 0, 1, 0, 0, active_page_given | visible_page_given); };
     const Case cases[] = {
         { "a line on the visible page", {}, line, true },
-        { "a circle on the visible page", {}, [](Runtime& r) { draw_circle(r, 320, 175, 50, 12, 0, 0, 0, circle_color_given); },
-            true },
+        { "a circle on the visible page", {},
+            [](Runtime& r) { draw_circle(r, 320, 175, 50, 12, 0, 0, 0, circle_color_given); }, true },
         { "text on the visible page", {}, [](Runtime& r) { print_text(r, "CALIBRO", false); }, true },
         { "the visible page cleared", {}, [](Runtime& r) { clear_screen(r); }, true },
         { "the background colour (palette entry 0)", {}, [](Runtime& r) { set_color(r, 0, 1, 0, background_given); },
             true },
-        { "another page shown", draw_on_page_one, [](Runtime& r) { set_screen_mode(r, 0, 0, 1, 1, 0, active_page_given | visible_page_given); },
-            true },
+        { "another page shown", draw_on_page_one,
+            [](Runtime& r) { set_screen_mode(r, 0, 0, 1, 1, 0, active_page_given | visible_page_given); }, true },
         { "a full frame forced", {}, [](Runtime& r) { request_full_frame(r); }, true },
         { "a line on a hidden page", draw_on_page_one, line, false },
         { "text on the printer page", {}, [](Runtime& r) { printer_print(r, "RIGA", true); }, false },

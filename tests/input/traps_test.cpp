@@ -17,9 +17,18 @@ TEST_F(KeyTraps, StartUpGivesTheFunctionAndArrowKeysTheirCodes)
         std::uint32_t alt_code;
     };
     const Case cases[] = {
-        {0, 0, 0},           {1, 0x3B00, 0},      {2, 0x3C00, 0},      {10, 0x4400, 0},
-        {11, 0x4800, 100264}, {12, 0x4B00, 100260}, {13, 0x4D00, 100262}, {14, 0x5000, 100258},
-        {15, 0, 0},          {29, 0, 0},          {30, 0x8500, 0},     {31, 0x8600, 0},
+        { 0, 0, 0 },
+        { 1, 0x3B00, 0 },
+        { 2, 0x3C00, 0 },
+        { 10, 0x4400, 0 },
+        { 11, 0x4800, 100264 },
+        { 12, 0x4B00, 100260 },
+        { 13, 0x4D00, 100262 },
+        { 14, 0x5000, 100258 },
+        { 15, 0, 0 },
+        { 29, 0, 0 },
+        { 30, 0x8500, 0 },
+        { 31, 0x8600, 0 },
     };
     for (const Case& c : cases) {
         const KeyTrap& trap = runtime->traps.key_traps[c.trap];
@@ -44,7 +53,7 @@ TEST_F(KeyTraps, DueTrapRunsItsHandlerAtTheNextDispatchAndNothingRepeats)
 
     press_trapped_key(1);
     dispatch_events(*runtime, 40);
-    EXPECT_EQ(ran, std::vector<std::string>{"exit question"});
+    EXPECT_EQ(ran, std::vector<std::string> { "exit question" });
     EXPECT_EQ(pending_presses(1), 0);
     EXPECT_EQ(runtime->traps.return_count, 0U);
     EXPECT_FALSE(runtime->traps.key_handler_busy);
@@ -59,7 +68,7 @@ TEST_F(KeyTraps, TwoPressesRunTheHandlerTwice)
     press_trapped_key(1);
     press_trapped_key(1);
     dispatch_events(*runtime, 40);
-    EXPECT_EQ(ran, (std::vector<std::string>{"exit question", "exit question"}));
+    EXPECT_EQ(ran, (std::vector<std::string> { "exit question", "exit question" }));
     EXPECT_EQ(pending_presses(1), 0);
 }
 
@@ -79,7 +88,7 @@ TEST_F(KeyTraps, PressWhileTheHandlerRunsWaitsUntilItHasReturned)
     press_trapped_key(1);
     dispatch_events(*runtime, 40);
     EXPECT_EQ(runs_seen_by_nested_dispatch, 1U) << "the handler must not run inside itself";
-    EXPECT_EQ(ran, (std::vector<std::string>{"exit question", "exit question"}));
+    EXPECT_EQ(ran, (std::vector<std::string> { "exit question", "exit question" }));
     EXPECT_EQ(runtime->traps.return_count, 0U);
 }
 
@@ -97,7 +106,7 @@ TEST_F(KeyTraps, OnlyATrapThatIsOnRunsItsHandler)
     switch_key_trap(*runtime, 1, trap_action_on);
     EXPECT_EQ(runtime->events.pending_event.load(), 1);
     dispatch_events(*runtime, 40);
-    EXPECT_EQ(ran, std::vector<std::string>{"exit question"});
+    EXPECT_EQ(ran, std::vector<std::string> { "exit question" });
 }
 
 TEST_F(KeyTraps, SwitchingKeepsOrForgetsCountedPresses)
@@ -111,11 +120,11 @@ TEST_F(KeyTraps, SwitchingKeepsOrForgetsCountedPresses)
         std::int32_t pending_event_after;
     };
     const Case cases[] = {
-        {"off forgets", 3, trap_action_off, trap_off, 0, 0},
-        {"stop remembers one", 3, trap_action_stop, trap_stopped, 1, 0},
-        {"stop with none", 0, trap_action_stop, trap_stopped, 0, 0},
-        {"on raises remembered presses", 1, trap_action_on, trap_on, 1, 1},
-        {"on with none", 0, trap_action_on, trap_on, 0, 0},
+        { "off forgets", 3, trap_action_off, trap_off, 0, 0 },
+        { "stop remembers one", 3, trap_action_stop, trap_stopped, 1, 0 },
+        { "stop with none", 0, trap_action_stop, trap_stopped, 0, 0 },
+        { "on raises remembered presses", 1, trap_action_on, trap_on, 1, 1 },
+        { "on with none", 0, trap_action_on, trap_on, 0, 0 },
     };
     for (const Case& c : cases) {
         runtime->traps.key_traps[5].pending = c.presses;
@@ -156,12 +165,12 @@ TEST_F(KeyTraps, BindingKeepsTheStateAndClearsCountedPresses)
 TEST_F(KeyTraps, BadNumbersRaiseIllegalFunctionCall)
 {
     const std::pair<const char*, std::function<void(Runtime&)>> cases[] = {
-        {"bind trap 0", [](Runtime& r) { set_key_trap(r, 0, 1, 0); }},
-        {"bind trap 32", [](Runtime& r) { set_key_trap(r, 32, 1, 0); }},
-        {"switch trap -1", [](Runtime& r) { switch_key_trap(r, -1, trap_action_on); }},
-        {"switch trap 32", [](Runtime& r) { switch_key_trap(r, 32, trap_action_on); }},
-        {"timer 1", [](Runtime& r) { switch_timer_trap(r, 1, trap_action_on, true); }},
-        {"free the main timer", [](Runtime& r) { switch_timer_trap(r, 0, trap_action_free, false); }},
+        { "bind trap 0", [](Runtime& r) { set_key_trap(r, 0, 1, 0); } },
+        { "bind trap 32", [](Runtime& r) { set_key_trap(r, 32, 1, 0); } },
+        { "switch trap -1", [](Runtime& r) { switch_key_trap(r, -1, trap_action_on); } },
+        { "switch trap 32", [](Runtime& r) { switch_key_trap(r, 32, trap_action_on); } },
+        { "timer 1", [](Runtime& r) { switch_timer_trap(r, 1, trap_action_on, true); } },
+        { "free the main timer", [](Runtime& r) { switch_timer_trap(r, 0, trap_action_free, false); } },
     };
     for (const auto& [name, operation] : cases) {
         runtime->errors.pending_error = 0;
@@ -233,7 +242,7 @@ TEST_F(PauseAndStop, PausedDispatchWaitsUntilThePauseIsCleared)
     bind_exit_question();
     press_trapped_key(1);
     runtime->events.paused = true;
-    std::atomic<bool> cleared{false};
+    std::atomic<bool> cleared { false };
     std::thread window([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         cleared = true;
@@ -243,7 +252,7 @@ TEST_F(PauseAndStop, PausedDispatchWaitsUntilThePauseIsCleared)
     const bool returned_after_clear = cleared.load();
     window.join();
     EXPECT_TRUE(returned_after_clear);
-    EXPECT_EQ(ran, std::vector<std::string>{"exit question"}) << "the trap runs once the pause ends";
+    EXPECT_EQ(ran, std::vector<std::string> { "exit question" }) << "the trap runs once the pause ends";
 }
 
 TEST_F(PauseAndStop, StopParksTheDrillThreadBeforeAnyTrapRuns)
@@ -260,7 +269,7 @@ TEST_F(PauseAndStop, StopParksTheDrillThreadBeforeAnyTrapRuns)
 
 TEST_F(PauseAndStop, ParkedDrillThreadSleepsUntilReleased)
 {
-    std::atomic<bool> released{false};
+    std::atomic<bool> released { false };
     std::thread drill([&] {
         try {
             park_drill_thread(*runtime);

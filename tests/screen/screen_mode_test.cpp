@@ -250,8 +250,7 @@ TEST_F(ScreenMode, AModeChangeWaitingForAMainLoopThatStoppedGoesAheadOnTheStop)
         set_screen_mode(*starting, 9, 0, 0, 0, 0, mode_given);
         changed = true;
     });
-    const bool requested
-        = wait_until([&] { return starting->frame_lock.screen_change_lock.load() == lock_requested; });
+    const bool requested = wait_until([&] { return starting->frame_lock.screen_change_lock.load() == lock_requested; });
     starting->shutdown.stop_requested = 1;
     const bool ended = wait_until([&] { return changed.load(); });
     if (!ended) {

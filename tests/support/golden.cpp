@@ -15,11 +15,14 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string golden_path(const std::string& name) { return std::string(CALIBRO_GOLDEN_DIR) + "/" + name + ".png"; }
+std::string golden_path(const std::string& name)
+{
+    return std::string(CALIBRO_GOLDEN_DIR) + "/" + name + ".png";
+}
 
 RgbImage difference_image(const RgbImage& expected, const RgbImage& actual)
 {
-    RgbImage diff{actual.width, actual.height, std::vector<std::uint32_t>(actual.pixels.size(), 0xFF000000U)};
+    RgbImage diff { actual.width, actual.height, std::vector<std::uint32_t>(actual.pixels.size(), 0xFF000000U) };
     for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
         const bool same = i < expected.pixels.size() && expected.pixels[i] == actual.pixels[i];
         diff.pixels[i] = same ? (0xFF000000U | ((actual.pixels[i] >> 2) & 0x3F3F3FU)) : 0xFFFF0000U;
@@ -31,7 +34,8 @@ RgbImage difference_image(const RgbImage& expected, const RgbImage& actual)
 
 RgbImage image_of_page(const ScreenImage& page)
 {
-    RgbImage image{page.width, page.height, std::vector<std::uint32_t>(static_cast<std::size_t>(page.width) * page.height)};
+    RgbImage image { page.width, page.height,
+        std::vector<std::uint32_t>(static_cast<std::size_t>(page.width) * page.height) };
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         image.pixels[i] = (*page.palette)[page.pixels[i]];
     }
@@ -59,7 +63,7 @@ bool write_png(const std::string& path, const RgbImage& image)
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
     for (int y = 0; y < image.height; ++y) {
@@ -124,8 +128,8 @@ bool channels_within(std::uint32_t a, std::uint32_t b, int tolerance)
     RgbImage expected;
     if (!read_png(reference, expected)) {
         (void)write_png(actual_path, actual);
-        return ::testing::AssertionFailure() << "no reference image " << reference << "; the actual image is in "
-                                             << actual_path;
+        return ::testing::AssertionFailure()
+            << "no reference image " << reference << "; the actual image is in " << actual_path;
     }
     if (expected.width != actual.width || expected.height != actual.height) {
         (void)write_png(actual_path, actual);
@@ -139,7 +143,8 @@ bool channels_within(std::uint32_t a, std::uint32_t b, int tolerance)
                 (void)write_png(actual_path, actual);
                 (void)write_png(test_output_directory() + "/" + name + "-DIFF.png", difference_image(expected, actual));
                 std::ostringstream where;
-                where << std::hex << (actual.pixels[i] & 0xFFFFFFU) << " instead of " << (expected.pixels[i] & 0xFFFFFFU);
+                where << std::hex << (actual.pixels[i] & 0xFFFFFFU) << " instead of "
+                      << (expected.pixels[i] & 0xFFFFFFU);
                 return ::testing::AssertionFailure() << name << ": first difference at x=" << x << ", y=" << y << ": "
                                                      << where.str() << "; images in " << test_output_directory();
             }

@@ -77,7 +77,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings)
 
 std::string log_path()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     return test_output_directory() + "/xvfb-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
 }
 
@@ -96,8 +96,9 @@ std::optional<std::string> property_text(Display* display, Window window, Atom p
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type, &format, &count, &after,
-                           &data) != Success) {
+    if (XGetWindowProperty(
+            display, window, property, 0, 4096, False, type, &actual_type, &format, &count, &after, &data)
+        != Success) {
         return std::nullopt;
     }
     std::optional<std::string> text;
@@ -112,7 +113,8 @@ std::optional<std::string> property_text(Display* display, Window window, Atom p
 
 std::optional<std::string> title_of(Display* display, Window window)
 {
-    if (auto title = property_text(display, window, atom_of(display, "_NET_WM_NAME"), atom_of(display, "UTF8_STRING"))) {
+    if (auto title
+        = property_text(display, window, atom_of(display, "_NET_WM_NAME"), atom_of(display, "UTF8_STRING"))) {
         return title;
     }
     return property_text(display, window, XA_WM_NAME, XA_STRING);
@@ -146,9 +148,9 @@ std::optional<WindowId> window_titled(Display* display, std::string_view title)
     std::optional<WindowId> match;
     walk_windows(display, DefaultRootWindow(display), [&](Window window) {
         const auto name = title_of(display, window);
-        XWindowAttributes attributes{};
-        if (name && *name == title && XGetWindowAttributes(display, window, &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
+        XWindowAttributes attributes {};
+        if (name && *name == title && XGetWindowAttributes(display, window, &attributes) != 0
+            && attributes.map_state == IsViewable) {
             match = window;
             return true;
         }
@@ -215,7 +217,7 @@ XvfbServer::XvfbServer(ScreenSize size)
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     std::string number;
     while (number.find('\n') == std::string::npos) {
-        pollfd wait{ready[0], POLLIN, 0};
+        pollfd wait { ready[0], POLLIN, 0 };
         if (poll(&wait, 1, milliseconds_until(deadline)) <= 0) {
             break;
         }
@@ -234,7 +236,7 @@ XvfbServer::XvfbServer(ScreenSize size)
     }
     const std::string candidate = ":" + number.substr(0, number.find('\n'));
     const bool answers = wait_until([&] { return PrivateDisplay(candidate.c_str()).get() != nullptr; },
-                                    std::chrono::milliseconds(milliseconds_until(deadline)));
+        std::chrono::milliseconds(milliseconds_until(deadline)));
     if (!answers) {
         failure_ = "Xvfb on " + candidate + " does not answer; its log:\n" + contents_of(log);
         stop();
@@ -243,7 +245,10 @@ XvfbServer::XvfbServer(ScreenSize size)
     display_ = candidate;
 }
 
-XvfbServer::~XvfbServer() { stop(); }
+XvfbServer::~XvfbServer()
+{
+    stop();
+}
 
 void XvfbServer::stop()
 {
@@ -256,8 +261,8 @@ void XvfbServer::stop()
     process_ = -1;
 }
 
-CommandOutput run_on_display(const std::string& display, const std::vector<std::string>& command,
-                             std::chrono::milliseconds timeout)
+CommandOutput run_on_display(
+    const std::string& display, const std::vector<std::string>& command, std::chrono::milliseconds timeout)
 {
     CommandOutput result;
     int output[2];
@@ -279,14 +284,14 @@ CommandOutput run_on_display(const std::string& display, const std::vector<std::
     std::vector<std::string> environment = environment_with_display(display);
     pid_t process = -1;
     const int spawned = posix_spawnp(&process, arguments[0].c_str(), &actions, nullptr, pointers_to(arguments).data(),
-                                     pointers_to(environment).data());
+        pointers_to(environment).data());
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
     close(errors[1]);
     const auto deadline = Clock::now() + timeout;
     if (spawned == 0) {
-        pollfd streams[2] = {{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
-        std::string* texts[2] = {&result.output, &result.errors};
+        pollfd streams[2] = { { output[0], POLLIN, 0 }, { errors[0], POLLIN, 0 } };
+        std::string* texts[2] = { &result.output, &result.errors };
         int open_streams = 2;
         while (open_streams > 0 && poll(streams, 2, milliseconds_until(deadline)) > 0) {
             for (int i = 0; i < 2; ++i) {
@@ -310,8 +315,8 @@ CommandOutput run_on_display(const std::string& display, const std::vector<std::
     return result;
 }
 
-std::optional<WindowId> find_window_by_title(const std::string& display, std::string_view title,
-                                             std::chrono::milliseconds timeout)
+std::optional<WindowId> find_window_by_title(
+    const std::string& display, std::string_view title, std::chrono::milliseconds timeout)
 {
     PrivateDisplay connection(display.c_str());
     if (!connection) {
@@ -331,11 +336,12 @@ bool wait_until_no_window_titled(const std::string& display, std::string_view ti
 std::optional<WindowGeometry> window_geometry(const std::string& display, WindowId window)
 {
     PrivateDisplay connection(display.c_str());
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     Window child = 0;
     WindowGeometry geometry;
-    if (!connection || XGetWindowAttributes(connection.get(), window, &attributes) == 0 ||
-        XTranslateCoordinates(connection.get(), window, attributes.root, 0, 0, &geometry.x, &geometry.y, &child) == 0) {
+    if (!connection || XGetWindowAttributes(connection.get(), window, &attributes) == 0
+        || XTranslateCoordinates(connection.get(), window, attributes.root, 0, 0, &geometry.x, &geometry.y, &child)
+            == 0) {
         return std::nullopt;
     }
     geometry.width = attributes.width;
@@ -346,23 +352,23 @@ std::optional<WindowGeometry> window_geometry(const std::string& display, Window
 std::optional<RgbImage> capture_window(const std::string& display, WindowId window)
 {
     PrivateDisplay connection(display.c_str());
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     if (!connection || XGetWindowAttributes(connection.get(), window, &attributes) == 0) {
         return std::nullopt;
     }
     XImage* image = XGetImage(connection.get(), window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         return std::nullopt;
     }
-    RgbImage captured{attributes.width, attributes.height, {}};
+    RgbImage captured { attributes.width, attributes.height, {} };
     captured.pixels.reserve(static_cast<std::size_t>(attributes.width) * attributes.height);
     for (int y = 0; y < attributes.height; ++y) {
         for (int x = 0; x < attributes.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            captured.pixels.push_back(0xFF000000U | static_cast<std::uint32_t>(channel_of(pixel, image->red_mask)) << 16 |
-                                      static_cast<std::uint32_t>(channel_of(pixel, image->green_mask)) << 8 |
-                                      static_cast<std::uint32_t>(channel_of(pixel, image->blue_mask)));
+            captured.pixels.push_back(0xFF000000U | static_cast<std::uint32_t>(channel_of(pixel, image->red_mask)) << 16
+                | static_cast<std::uint32_t>(channel_of(pixel, image->green_mask)) << 8
+                | static_cast<std::uint32_t>(channel_of(pixel, image->blue_mask)));
         }
     }
     XDestroyImage(image);
@@ -371,7 +377,7 @@ std::optional<RgbImage> capture_window(const std::string& display, WindowId wind
 
 bool press_keys(const std::string& display, WindowId window, const std::vector<std::string>& keys)
 {
-    std::vector<std::string> command = {"xdotool", "key", "--window", std::to_string(window)};
+    std::vector<std::string> command = { "xdotool", "key", "--window", std::to_string(window) };
     command.insert(command.end(), keys.begin(), keys.end());
     const CommandOutput result = run_on_display(display, command);
     // A window that closes on a key press is gone when its release is sent.
@@ -380,9 +386,11 @@ bool press_keys(const std::string& display, WindowId window, const std::vector<s
 
 bool click_at(const std::string& display, WindowId window, int x, int y)
 {
-    return run_on_display(display, {"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
-                                    std::to_string(y), "click", "1"})
-               .status == 0;
+    return run_on_display(display,
+               { "xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+                   "click", "1" })
+               .status
+        == 0;
 }
 
 bool request_window_close(const std::string& display, WindowId window)
@@ -391,7 +399,7 @@ bool request_window_close(const std::string& display, WindowId window)
     if (!connection) {
         return false;
     }
-    XEvent event{};
+    XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = atom_of(connection.get(), "WM_PROTOCOLS");

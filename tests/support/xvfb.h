@@ -51,27 +51,27 @@ private:
 };
 
 struct CommandOutput {
-    int status = -1;         // exit status, or -1 when it did not run or was killed
+    int status = -1; // exit status, or -1 when it did not run or was killed
     bool timed_out = false;
-    std::string output;      // standard output
-    std::string errors;      // standard error
+    std::string output; // standard output
+    std::string errors; // standard error
 };
 
 // Runs `command` (looked up in PATH) with DISPLAY set to `display` and waits
 // for it, killing it after `timeout`.
 [[nodiscard]] CommandOutput run_on_display(const std::string& display, const std::vector<std::string>& command,
-                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 using WindowId = unsigned long;
 
 // The first viewable window whose title (_NET_WM_NAME, else WM_NAME) is
 // exactly `title`, waiting up to `timeout` for it to appear.
-[[nodiscard]] std::optional<WindowId> find_window_by_title(const std::string& display, std::string_view title,
-                                                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
+[[nodiscard]] std::optional<WindowId> find_window_by_title(
+    const std::string& display, std::string_view title, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // Waits up to `timeout` until no viewable window has the title `title`.
-[[nodiscard]] bool wait_until_no_window_titled(const std::string& display, std::string_view title,
-                                               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+[[nodiscard]] bool wait_until_no_window_titled(
+    const std::string& display, std::string_view title, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 struct WindowGeometry {
     int x = 0; // of the window's inside, in root coordinates
@@ -94,4 +94,3 @@ struct WindowGeometry {
 
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes it.
 [[nodiscard]] bool request_window_close(const std::string& display, WindowId window);
-

@@ -1,6 +1,6 @@
-#include "screen/main_loop_wakeup.h"
+#include "screen/wakeup.h"
 
-void wake_main_loop(MainLoopWakeup& wakeup)
+void wake(Wakeup& wakeup)
 {
     {
         std::lock_guard lock(wakeup.mutex);
@@ -9,14 +9,13 @@ void wake_main_loop(MainLoopWakeup& wakeup)
     wakeup.condition.notify_all();
 }
 
-std::uint64_t main_loop_mark(MainLoopWakeup& wakeup)
+std::uint64_t wake_count(Wakeup& wakeup)
 {
     std::lock_guard lock(wakeup.mutex);
     return wakeup.generation;
 }
 
-void rest_main_loop(MainLoopWakeup& wakeup, std::uint64_t mark,
-    std::optional<std::chrono::steady_clock::time_point> deadline)
+void rest_after(Wakeup& wakeup, std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     std::unique_lock lock(wakeup.mutex);
     const auto woken = [&] { return wakeup.generation != mark; };
