@@ -1,9 +1,10 @@
 // Frame production against a plain copy of the same bytes, measured in the
 // same run so that the ratios hold on a shared, noisy machine.
 //
-// The changed page differs from the last frame in its last pixel: the
-// comparison runs over the whole page before it finds the change, and the
-// whole page is then copied and turned into 32-bit colours.
+// The changed page differs from the last frame in its last pixel, noted as
+// the drawing operations note their writes: the whole page is then copied and
+// turned into 32-bit colours. An unchanged page costs a look at its change
+// count and nothing else.
 
 #include "display/frame_production.h"
 #include "screen/screen_mode.h"
@@ -52,6 +53,7 @@ void changed_frame(benchmark::State& state)
     std::uint8_t& last = screen.page->pixels.back();
     for (auto _ : state) {
         last ^= 1;
+        note_page_written(*screen.runtime, *screen.page);
         produce_frame(*screen.runtime);
         benchmark::ClobberMemory();
     }

@@ -1,7 +1,8 @@
 // The printed report end to end: the real drill in the headless harness, its
 // printer a real CupsPrinter talking to a private CUPS server whose default
 // queue captures each job, and a stand-in for the main-loop thread that
-// applies the ten-second rule every 16 ms cycle, as the program does.
+// applies the ten-second rule every 16 ms (the program's main loop wakes
+// for it instead; a steady look makes the test's waits simple).
 
 #include "cups_server.h"
 #include "drill/printer_page.h"
@@ -74,8 +75,8 @@ private:
     std::vector<PrintCall> calls_;
 };
 
-// The main-loop thread's share of printing: the ten-second rule once every
-// 16 ms cycle. libcups reads its environment once per thread, so this must
+// The main-loop thread's share of printing: the ten-second rule, looked at
+// every 16 ms. libcups reads its environment once per thread, so this must
 // start after the test has pointed the environment at its server.
 class MainLoopStandIn {
 public:
