@@ -256,13 +256,13 @@ std::string given_up()
 // historical "lp"), else lpoptions, else the server.
 std::string no_default_destination()
 {
-    const std::string how_to_set = "set one with 'sudo lpadmin -d QUEUE' or, for one user, 'lpoptions -d QUEUE'";
+    const std::string how_to_set = "set a default with 'sudo lpadmin -d QUEUE' or, for one user, 'lpoptions -d QUEUE'";
     for (const char* variable : { "LPDEST", "PRINTER" }) {
         const char* named = std::getenv(variable);
         if (named != nullptr && *named != '\0'
             && (std::strcmp(variable, "LPDEST") == 0 || std::strcmp(named, "lp") != 0)) {
             return std::string("the default printer ") + variable + " names, " + quoted(named) + ", is not on "
-                + server_place() + "; correct " + variable + " or unset it, or " + how_to_set;
+                + server_place() + "; correct " + variable + ", or unset it and " + how_to_set;
         }
     }
     return "no default printer (or no such queue as the default names) on " + server_place() + "; " + how_to_set;

@@ -339,6 +339,23 @@ TEST_F(PrintingOnAPrivateServer, ServerWithoutDefaultDestinationDropsThePageQuic
     EXPECT_TRUE(server.job_names().empty());
 }
 
+// LPDEST names a queue the server lacks, with an escape sequence that must
+// not reach the teacher's terminal.
+TEST_F(PrintingOnAPrivateServer, DefaultNamedByTheEnvironmentButMissingIsReportedByName)
+{
+    ASSERT_TRUE(server.add_queue("raw")) << server.failure();
+    ASSERT_TRUE(server.set_default("raw")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    setenv("LPDEST", "aula-3\x1b[2J", 1);
+    const PrintCall call = print_once(page.image());
+    unsetenv("LPDEST");
+    EXPECT_LT(call.seconds, 1.0);
+    EXPECT_TRUE(reports_one_dropped_page(call.report, { "LPDEST", "'aula-3?[2J'", server.socket_path() }));
+    EXPECT_EQ(call.report.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(server.wait_for_captures(1, 500ms).empty());
+}
+
 TEST_F(PrintingOnAPrivateServer, FrozenServerIsGivenUpWithinFiveSeconds)
 {
     ASSERT_TRUE(server.add_queue("raw")) << server.failure();
