@@ -316,6 +316,11 @@ struct StartCase {
     bool smooth_after_one_more_press;
 };
 
+void PrintTo(const StartCase& start, std::ostream* stream)
+{
+    *stream << "position " << static_cast<int>(start.start);
+}
+
 class StartingInFullScreen : public Presentation, public ::testing::WithParamInterface<StartCase> { };
 
 // The program starts where the same number of Alt+Enter presses would have
