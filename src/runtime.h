@@ -34,7 +34,8 @@ struct PlatformServices {
 
 struct Runtime {
     PlatformServices platform;
-    // The program file's name as the error report shows it.
+    // The program file as the process was started (argv[0]); the error
+    // report shows its name without the directories.
     std::string program_name = "calibro";
 
     ScreenPages screen;

@@ -269,6 +269,13 @@ void fullscreen_key_cycle(Runtime& runtime)
     request_full_frame(runtime);
 }
 
+void press_fullscreen_key(Runtime& runtime, int presses)
+{
+    for (int press = 0; press < presses; ++press) {
+        fullscreen_key_cycle(runtime);
+    }
+}
+
 void install_presentation_hooks(Runtime& runtime)
 {
     runtime.fullscreen_key = fullscreen_key_cycle;

@@ -104,5 +104,9 @@ void note_window_resized(PresentationState& presentation, std::int32_t width, st
 // aspect kept smooth → windowed.
 void fullscreen_key_cycle(Runtime& runtime);
 
+// Leaves the full-screen state as that many Alt+Enter presses from the
+// window leave it, so the first redraw goes there; the keys go on from it.
+void press_fullscreen_key(Runtime& runtime, int presses);
+
 // Makes Alt+Enter reach fullscreen_key_cycle.
 void install_presentation_hooks(Runtime& runtime);

@@ -1,5 +1,6 @@
 #include "display/program.h"
 
+#include "display/presentation_logic.h"
 #include "display/program_window.h"
 #include "display/startup.h"
 #include "platform/cups_printer.h"
@@ -13,7 +14,7 @@
 
 #include <optional>
 
-void run_program(int& argc, char** argv, const std::function<void(Runtime&)>& prepare)
+void run_program(int& argc, char** argv, const std::function<void(Runtime&)>& prepare, StartPosition start)
 {
     XInitThreads();
     // Everything here lives until the process ends, which happens without
@@ -32,6 +33,7 @@ void run_program(int& argc, char** argv, const std::function<void(Runtime&)>& pr
 
     const std::optional<KeyboardSnapshot> held = keyboard.keyboard_snapshot();
     start_up(runtime, argc > 0 ? argv[0] : nullptr, held ? &*held : nullptr);
+    press_fullscreen_key(runtime, static_cast<int>(start));
     if (prepare) {
         prepare(runtime);
     }
@@ -39,5 +41,7 @@ void run_program(int& argc, char** argv, const std::function<void(Runtime&)>& pr
 
     auto& program_window = *new ProgramWindow(runtime);
     program_window.message_boxes = &message_boxes;
-    run_program_window(program_window, argc, argv);
+    // The command line has been read; the toolkit gets none of it to read again.
+    int toolkit_argc = argc > 0 ? 1 : 0;
+    run_program_window(program_window, toolkit_argc, argv);
 }

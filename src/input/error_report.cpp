@@ -42,7 +42,7 @@ Report build_report(const Runtime& runtime, bool critical)
     std::string text = "Line: " + std::to_string(static_cast<std::uint32_t>(runtime.error_trap.report_line))
         + " (in main module)\n" + error_message(number) + (critical ? "" : "\nContinue?");
     std::string caption = (critical ? "Critical Error #" : "Unhandled Error #")
-        + std::to_string(static_cast<std::uint32_t>(number)) + " - " + program_name_of(runtime.program_name);
+        + std::to_string(static_cast<std::uint32_t>(number)) + " - " + program_file_name(runtime.program_name);
     return { std::move(text), std::move(caption) };
 }
 
@@ -105,15 +105,9 @@ void resume_after_error(Runtime& runtime)
     trap.error_number = 0;
 }
 
-std::string program_name_of(const std::string& command_line)
+std::string program_file_name(std::string_view program_file)
 {
-    std::string first_word;
-    if (!command_line.empty() && command_line.front() == '"') {
-        const std::size_t closing = command_line.find('"', 1);
-        first_word = command_line.substr(1, closing == std::string::npos ? std::string::npos : closing - 1);
-    } else {
-        first_word = command_line.substr(0, command_line.find_first_of(" \t"));
-    }
-    const std::size_t last_separator = first_word.find_last_of("/\\");
-    return last_separator == std::string::npos ? first_word : first_word.substr(last_separator + 1);
+    const std::size_t last_separator = program_file.find_last_of("/\\");
+    return std::string(
+        last_separator == std::string_view::npos ? program_file : program_file.substr(last_separator + 1));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct Runtime;
 
@@ -17,5 +18,6 @@ void error_report(Runtime& runtime);
 // The drill's resume at the end of its error handler; outside the handler it
 // raises 20. The drill's main routine returns after it.
 void resume_after_error(Runtime& runtime);
-// The program name as the report shows it: the first word of the command line, after its last / or \.
-[[nodiscard]] std::string program_name_of(const std::string& command_line);
+// The program name as the report shows it: the program file's name after its
+// last / or \, blanks and all (argv[0] is a path, not a command line).
+[[nodiscard]] std::string program_file_name(std::string_view program_file);

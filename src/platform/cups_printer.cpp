@@ -1,13 +1,17 @@
 #include "platform/cups_printer.h"
 
+#include "platform/printable_text.h"
+
 #include <cups/cups.h>
 #include <cups/raster.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -199,6 +203,124 @@ bool send_raster(http_t* http, PageLayout layout, const PageImage& page)
     return true;
 }
 
+// Where libcups looked for the print server: its socket, or host and port.
+std::string server_place()
+{
+    const char* server = cupsServer();
+    const std::string name = printable_text(server != nullptr ? server : "");
+    if (!name.empty() && name.front() == '/') {
+        return "the print server at " + name;
+    }
+    return "the print server at " + name + ":" + std::to_string(ippPort());
+}
+
+std::string quoted(std::string_view text)
+{
+    return "'" + printable_text(text) + "'";
+}
+
+// The server's own words on the last request, without their full stop.
+std::string server_reason()
+{
+    const char* reason = cupsLastErrorString();
+    std::string words = printable_text(reason != nullptr && *reason != '\0' ? reason : ippErrorString(cupsLastError()));
+    if (words.ends_with('.'))
+        words.pop_back();
+    return words;
+}
+
+constexpr std::string_view what_to_do_without_server
+    = "; start CUPS there (sudo systemctl start cups) or name a running server in CUPS_SERVER";
+
+std::string unreachable()
+{
+    return server_place() + " cannot be reached" + std::string(what_to_do_without_server);
+}
+
+// The connection was taken and then failed before any answer.
+std::string unanswered(int error)
+{
+    char buffer[256] = {};
+    return server_place() + " took the connection but gave no answer ("
+        + printable_text(strerror_r(error, buffer, sizeof buffer)) + ")" + std::string(what_to_do_without_server);
+}
+
+std::string given_up()
+{
+    return server_place() + " stopped answering and was given up after its time-out of "
+        + std::to_string(static_cast<int>(silence_before_giving_up_seconds))
+        + " quiet seconds; check that CUPS is running there (systemctl status cups)";
+}
+
+// libcups takes the default from LPDEST, else PRINTER (unless it is the
+// historical "lp"), else lpoptions, else the server.
+std::string no_default_destination()
+{
+    const std::string how_to_set = "set a default with 'sudo lpadmin -d QUEUE' or, for one user, 'lpoptions -d QUEUE'";
+    for (const char* variable : { "LPDEST", "PRINTER" }) {
+        const char* named = std::getenv(variable);
+        if (named != nullptr && *named != '\0'
+            && (std::strcmp(variable, "LPDEST") == 0 || std::strcmp(named, "lp") != 0)) {
+            return std::string("the default printer ") + variable + " names, " + quoted(named) + ", is not on "
+                + server_place() + "; correct " + variable + ", or unset it and " + how_to_set;
+        }
+    }
+    return "no default printer (or no such queue as the default names) on " + server_place() + "; " + how_to_set;
+}
+
+std::string refused(const cups_dest_t& dest)
+{
+    const std::string queue = printable_text(dest.name);
+    return "queue '" + queue + "' on " + server_place() + " refused the job: " + server_reason() + "; 'lpstat -p "
+        + queue + "' shows its state, 'sudo cupsaccept " + queue + "' and 'sudo cupsenable " + queue
+        + "' open it, or choose another default printer";
+}
+
+// Sends the page; the reason it was dropped, or nothing once it is printed.
+std::optional<std::string> send_page(const PageImage& page)
+{
+    // A server that vanishes mid-job makes writes fail with EPIPE rather than
+    // end the program: libcups ignores SIGPIPE once it starts up.
+    Connection http { httpConnect2(
+        cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connect_timeout_milliseconds, nullptr) };
+    if (!http)
+        return unreachable();
+    bool timed_out = false;
+    httpSetTimeout(http.get(), silence_before_giving_up_seconds, give_up_waiting, &timed_out);
+    // Once the server has stopped answering, every later failure is that.
+    const auto failure = [&timed_out](std::string reason) { return timed_out ? given_up() : std::move(reason); };
+
+    Destination dest { cupsGetNamedDest(http.get(), nullptr, nullptr) };
+    if (!dest)
+        return failure(httpError(http.get()) != 0 ? unanswered(httpError(http.get())) : no_default_destination());
+    DestinationInfo info { cupsCopyDestInfo(http.get(), dest.get()) };
+    if (!info)
+        return failure(server_place() + " told nothing about queue " + quoted(dest->name) + ": " + server_reason());
+    const std::optional<PageLayout> layout = layout_for(
+        default_media(http.get(), dest.get(), info.get()), default_resolution(http.get(), dest.get(), info.get()));
+    if (!layout)
+        return failure("queue " + quoted(dest->name) + " offers no paper size the page can be laid out on");
+
+    int job_id = 0;
+    if (cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, job_name, 0, nullptr)
+        > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return failure(refused(*dest));
+    const bool printed
+        = cupsStartDestDocument(http.get(), dest.get(), info.get(), job_id, job_name, pwg_raster_format, 0, nullptr, 1)
+            == HTTP_STATUS_CONTINUE
+        && send_raster(http.get(), *layout, page)
+        && cupsFinishDestDocument(http.get(), dest.get(), info.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (printed)
+        return std::nullopt;
+    const std::string reason = failure(
+        "the job for queue " + quoted(dest->name) + " failed on its way to " + server_place() + ": " + server_reason());
+    // A half-sent job would wait on the server for its document; take it
+    // back unless the server has stopped answering altogether.
+    if (!timed_out && httpReconnect2(http.get(), connect_timeout_milliseconds, nullptr) == 0)
+        cupsCancelDestJob(http.get(), dest.get(), job_id);
+    return reason;
+}
+
 } // namespace
 
 int nearest_page_index(int index, int printer_extent, int page_extent)
@@ -215,37 +337,10 @@ void CupsPrinter::print_page(const PageImage& page)
 {
     if (page.width < 1 || page.height < 1 || page.pixels == nullptr || page.palette == nullptr)
         return;
-    // A server that vanishes mid-job makes writes fail with EPIPE rather than
-    // end the program: libcups ignores SIGPIPE once it starts up.
-    Connection http { httpConnect2(
-        cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connect_timeout_milliseconds, nullptr) };
-    if (!http)
+    const std::optional<std::string> dropped = send_page(page);
+    if (!dropped)
         return;
-    bool timed_out = false;
-    httpSetTimeout(http.get(), silence_before_giving_up_seconds, give_up_waiting, &timed_out);
-
-    Destination dest { cupsGetNamedDest(http.get(), nullptr, nullptr) };
-    if (!dest)
-        return;
-    DestinationInfo info { cupsCopyDestInfo(http.get(), dest.get()) };
-    if (!info)
-        return;
-    const std::optional<PageLayout> layout = layout_for(
-        default_media(http.get(), dest.get(), info.get()), default_resolution(http.get(), dest.get(), info.get()));
-    if (!layout)
-        return;
-
-    int job_id = 0;
-    if (cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, job_name, 0, nullptr)
-        > IPP_STATUS_OK_EVENTS_COMPLETE)
-        return;
-    const bool printed
-        = cupsStartDestDocument(http.get(), dest.get(), info.get(), job_id, job_name, pwg_raster_format, 0, nullptr, 1)
-            == HTTP_STATUS_CONTINUE
-        && send_raster(http.get(), *layout, page)
-        && cupsFinishDestDocument(http.get(), dest.get(), info.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-    // A half-sent job would wait on the server for its document; take it
-    // back unless the server has stopped answering altogether.
-    if (!printed && !timed_out && httpReconnect2(http.get(), connect_timeout_milliseconds, nullptr) == 0)
-        cupsCancelDestJob(http.get(), dest.get(), job_id);
+    // One write, so that lines from two printing threads never interleave.
+    const std::string line = "calibro: report page not printed: " + *dropped + "\n";
+    static_cast<void>(write(report_descriptor_, line.data(), line.size()));
 }

@@ -6,8 +6,15 @@
 // A missing or refusing server drops the page at once; one that stops
 // answering is given up after two quiet seconds (three with the wait for the
 // server's go-ahead on a request).
+//
+// The drill says nothing about a page it could not print, so the printer
+// does, for the teacher or technician: one line per dropped page on its
+// report descriptor (standard error), naming the cause and what to do.
+// Nothing is written while printing works.
 
 #include "platform/printer.h"
+
+#include <unistd.h>
 
 // The page column (or row) that printer pixel `index` shows when a page
 // `page_extent` pixels across is stretched over `printer_extent` pixels.
@@ -16,5 +23,12 @@
 
 class CupsPrinter final : public Printer {
 public:
+    explicit CupsPrinter(int report_descriptor = STDERR_FILENO)
+        : report_descriptor_(report_descriptor)
+    {
+    }
     void print_page(const PageImage& page) override;
+
+private:
+    int report_descriptor_;
 };

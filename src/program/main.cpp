@@ -1,8 +1,18 @@
-// The program's entry.
+// The program's entry: the command line is answered before anything needs
+// a display; with no argument to refuse, the drill runs.
 
+#include "display/command_line.h"
 #include "display/program.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    run_program(argc, argv);
+    const CommandLine command = read_command_line(argc, argv);
+    if (!command.run_drill) {
+        std::fputs(command.standard_output.c_str(), stdout);
+        std::fputs(command.standard_error.c_str(), stderr);
+        return std::fflush(stdout) == 0 ? command.exit_status : 1;
+    }
+    run_program(argc, argv, {}, command.start);
 }

@@ -1,7 +1,9 @@
 #include "display_fixture.h"
 
+#include "display/command_line.h"
 #include "display/presentation_logic.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -306,5 +308,68 @@ TEST_F(Presentation, FullScreenWaitsForAPendingResize)
     EXPECT_TRUE(plan.enter_full_screen);
     EXPECT_EQ(runtime->presentation.fullscreen_mode, fullscreen_stretched);
 }
+
+struct StartCase {
+    StartPosition start;
+    std::int32_t mode;
+    bool smooth;
+    std::int32_t mode_after_one_more_press;
+    bool smooth_after_one_more_press;
+};
+
+void PrintTo(const StartCase& start, std::ostream* stream)
+{
+    *stream << "position " << static_cast<int>(start.start);
+}
+
+class StartingInFullScreen : public Presentation, public ::testing::WithParamInterface<StartCase> { };
+
+// The program starts where the same number of Alt+Enter presses would have
+// taken the window; the first redraw that may goes there, and the next
+// press goes on through the cycle from that position.
+TEST_P(StartingInFullScreen, FirstRedrawGoesToThePositionAndTheCycleGoesOnFromIt)
+{
+    const StartCase& c = GetParam();
+    press_fullscreen_key(*runtime, static_cast<int>(c.start));
+
+    frame_made(640, 400); // the start-up text screen
+    RedrawPlan plan = redraw();
+    EXPECT_FALSE(plan.enter_full_screen) << "before the window's first resize";
+    EXPECT_FALSE(plan.reshape_window) << "the window is not held at the frame's size on its way to full screen";
+    note_window_resized(runtime->presentation, 640, 400); // the window's first resize callback
+    plan = redraw();
+    EXPECT_TRUE(plan.enter_full_screen);
+    EXPECT_EQ(runtime->presentation.fullscreen_mode, c.mode);
+    note_window_resized(runtime->presentation, 1920, 1080); // the display's size
+
+    frame_made(640, 350);
+    plan = redraw();
+    ASSERT_TRUE(plan.draw);
+    EXPECT_FALSE(plan.reshape_window);
+    EXPECT_EQ(plan.destination.smoothing, c.smooth);
+    EXPECT_EQ(plan.destination.bars, c.mode == fullscreen_aspect_kept ? bars_above_and_below : no_bars);
+
+    runtime->fullscreen_key(*runtime);
+    run_discarded();
+    plan = redraw();
+    EXPECT_EQ(runtime->presentation.fullscreen_mode, c.mode_after_one_more_press);
+    EXPECT_EQ(runtime->presentation.smooth_scaling.load() != 0, c.smooth_after_one_more_press);
+    EXPECT_EQ(plan.reshape_window, c.mode_after_one_more_press == windowed);
+}
+
+const StartCase start_cases[] = {
+    { StartPosition::stretched, fullscreen_stretched, false, fullscreen_stretched, true },
+    { StartPosition::stretched_smooth, fullscreen_stretched, true, fullscreen_aspect_kept, false },
+    { StartPosition::aspect, fullscreen_aspect_kept, false, fullscreen_aspect_kept, true },
+    { StartPosition::aspect_smooth, fullscreen_aspect_kept, true, windowed, false },
+};
+
+std::string start_case_name(const ::testing::TestParamInfo<StartCase>& info)
+{
+    const char* names[] = { "Windowed", "Stretched", "StretchedSmooth", "Aspect", "AspectSmooth" };
+    return names[static_cast<int>(info.param.start)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, StartingInFullScreen, ::testing::ValuesIn(start_cases), start_case_name);
 
 } // namespace

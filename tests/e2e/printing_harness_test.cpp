@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,13 +37,22 @@ struct PrintCall {
 };
 
 // The drill's printer: each page is kept, as the recording printer keeps it,
-// and then sent through CUPS; the CUPS call is timed and its thread noted.
+// and then sent through CUPS; the CUPS call is timed and its thread noted,
+// and what the printer reports about dropped pages goes to a file.
 class RecordedCupsPrinter final : public Printer {
 public:
     explicit RecordedCupsPrinter(RecordingPrinter& recording)
         : recording_(recording)
     {
     }
+    ~RecordedCupsPrinter() override
+    {
+        if (report_file_ != nullptr) {
+            std::fclose(report_file_);
+        }
+    }
+    RecordedCupsPrinter(const RecordedCupsPrinter&) = delete;
+    RecordedCupsPrinter& operator=(const RecordedCupsPrinter&) = delete;
 
     void print_page(const PageImage& page) override
     {
@@ -66,11 +77,25 @@ public:
         return calls_;
     }
 
+    // Everything the printer has reported so far.
+    [[nodiscard]] std::string reports() const
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got;
+             (got = pread(report_descriptor_, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
     std::atomic<bool> in_progress = false;
 
 private:
     RecordingPrinter& recording_;
-    CupsPrinter cups_;
+    std::FILE* report_file_ = std::tmpfile();
+    int report_descriptor_ = report_file_ != nullptr ? fileno(report_file_) : -1;
+    CupsPrinter cups_ { report_descriptor_ };
     mutable std::mutex mutex_;
     std::vector<PrintCall> calls_;
 };
@@ -298,6 +323,7 @@ TEST_F(PrintingThroughCups, ReportArrivesAsOneDocumentShowingTheReportPage)
     const std::vector<PrintCall> calls = printer.calls();
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0].thread, "main loop");
+    EXPECT_EQ(printer.reports(), "") << "the page was printed, yet reported";
     RecordProperty("main_loop_print_page_seconds", std::to_string(calls[0].seconds));
     expect_drill_goes_on("LUCA");
 }
@@ -356,6 +382,7 @@ TEST_F(PrintingThroughCups, FullPageGoesOutFromTheDrillThread)
     const std::vector<PrintCall> calls = printer.calls();
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0].thread, "drill");
+    EXPECT_EQ(printer.reports(), "") << "the page was printed, yet reported";
     std::cout << "reports until the page was full: " << reports << "\n";
     RecordProperty("drill_print_page_seconds", std::to_string(calls[0].seconds));
 
@@ -383,10 +410,22 @@ void PrintingThroughCups::print_report_to_nowhere(double limit_seconds)
     expect_drill_goes_on("LUCA");
 }
 
+// The dropped page is reported in one line that holds every part.
+void expect_one_report(const std::string& reports, const std::vector<std::string>& parts)
+{
+    const std::string start = "calibro: report page not printed: ";
+    EXPECT_TRUE(reports.starts_with(start) && reports.find('\n') == reports.size() - 1)
+        << "not one report line: \"" << reports << "\"";
+    for (const std::string& part : parts) {
+        EXPECT_NE(reports.find(part), std::string::npos) << "\"" << part << "\" is not in: " << reports;
+    }
+}
+
 TEST_F(PrintingThroughCups, NothingListeningOnTheSocket)
 {
     use_server((home.path() / "nobody.sock").string());
     print_report_to_nowhere(1.0);
+    expect_one_report(printer.reports(), { (home.path() / "nobody.sock").string(), "cannot be reached" });
 }
 
 TEST_F(PrintingThroughCups, ServerWithoutADefaultQueue)
@@ -395,6 +434,7 @@ TEST_F(PrintingThroughCups, ServerWithoutADefaultQueue)
     ASSERT_TRUE(cups.add_queue("not-default")) << cups.failure();
     use_server(cups.socket_path());
     print_report_to_nowhere(1.0);
+    expect_one_report(printer.reports(), { "no default printer", cups.socket_path(), "lpadmin -d QUEUE" });
     EXPECT_TRUE(cups.wait_for_captures(1, 500ms).empty());
     EXPECT_TRUE(cups.job_names().empty());
 }
@@ -424,6 +464,7 @@ TEST_F(PrintingThroughCups, FrozenServerHoldsTheMainLoopLessThanFiveSecondsAndNe
     EXPECT_LT(calls[0].seconds, 5.0);
     EXPECT_TRUE(cups.wait_for_captures(1, 1s).empty());
     EXPECT_TRUE(drill.harness.platform.message_boxes.shown().empty());
+    expect_one_report(printer.reports(), { cups.socket_path(), "stopped answering", "time-out" });
 }
 
 } // namespace

@@ -91,6 +91,7 @@ TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdo
     ASSERT_NO_FATAL_FAILURE(print_report());
     ASSERT_TRUE(request_window_close(server.display(), window));
     EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+    EXPECT_EQ(program->standard_error().find("not printed"), std::string::npos) << program->standard_error();
 
     const std::optional<PwgSheet> sheet = the_one_printed_sheet(cups);
     ASSERT_TRUE(sheet);
@@ -126,6 +127,14 @@ TEST_F(PrintingProgram, AFrozenServerHoldsTheShutdownNoLongerThanThePrintTimeOut
     EXPECT_GT(seconds, 1.5) << "the shutdown did not try to print";
     EXPECT_LT(seconds, 4.5);
     EXPECT_TRUE(cups.wait_for_captures(1, 1s).empty());
+    // Standard error holds the one line on the dropped page, whatever else
+    // the graphics libraries may have written there.
+    const std::string errors = program->standard_error();
+    const std::string report = "calibro: report page not printed: the print server at " + cups.socket_path()
+        + " stopped answering and was given up after its time-out";
+    const std::size_t found = errors.find(report);
+    EXPECT_NE(found, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(report, found + 1), std::string::npos) << "more than one line: " << errors;
 }
 
 } // namespace

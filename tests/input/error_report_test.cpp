@@ -93,6 +93,24 @@ TEST_F(ErrorTrapping, UntrappedErrorShowsTheReportAndYesDropsTheStep)
     EXPECT_TRUE(ran.empty());
 }
 
+TEST_F(ErrorTrapping, CaptionNamesTheProgramFileWhateverFolderItIsIn)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/My Progs/calibro", "Unhandled Error #5 - calibro"},
+        {"/home/u/Programmi/il mio calibro", "Unhandled Error #5 - il mio calibro"},
+    };
+    for (const auto& [program_file, caption] : cases) {
+        runtime->program_name = program_file;
+        raise_error(*runtime, 5);
+        dispatch_events(*runtime, 8);
+    }
+    const auto boxes = platform.message_boxes.shown();
+    ASSERT_EQ(boxes.size(), std::size(cases));
+    for (std::size_t index = 0; index < boxes.size(); ++index) {
+        EXPECT_EQ(boxes[index].caption, cases[index].second) << cases[index].first;
+    }
+}
+
 TEST_F(ErrorTrapping, ReportThatCannotBeShownContinuesLikeYes)
 {
     platform.message_boxes.script(MessageBoxResult::not_shown);
@@ -192,20 +210,22 @@ TEST(ErrorMessage, GivesTheTextOfEveryNumberAndUnprintableOtherwise)
     }
 }
 
-TEST(ProgramName, IsTheFirstWordAfterItsLastSeparator)
+TEST(ProgramName, IsTheProgramFileAfterItsLastSeparator)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"calibro", "calibro"},
         {"/usr/local/bin/calibro", "calibro"},
-        {"./calibro --fast", "calibro"},
+        {"./calibro", "calibro"},
+        // a blank in a folder's name, or in the file's own, is part of the path
+        {"/home/u/My Progs/calibro", "calibro"},
+        {"/opt/my calibro", "my calibro"},
         {"C:\\GIOCHI\\CALIBRO.EXE", "CALIBRO.EXE"},
-        {"\"C:\\Program Files\\calibro.exe\" -x", "calibro.exe"},
         {"tools\\bin/calibro", "calibro"},
         {"/opt/calibro/", ""},
         {"", ""},
     };
-    for (const auto& [command_line, name] : cases) {
-        EXPECT_EQ(program_name_of(command_line), name) << command_line;
+    for (const auto& [program_file, name] : cases) {
+        EXPECT_EQ(program_file_name(program_file), name) << program_file;
     }
 }
 

@@ -88,17 +88,36 @@ std::set<std::string> packages_shipping(const std::string& soname)
     return owners;
 }
 
-std::map<std::string, std::string> desktop_entry_keys(const fs::path& file)
+// The keys of each group of a desktop entry file, by group name.
+std::map<std::string, std::map<std::string, std::string>> desktop_entry_groups(const fs::path& file)
 {
-    std::map<std::string, std::string> keys;
+    std::map<std::string, std::map<std::string, std::string>> groups;
+    std::string group;
     std::ifstream input(file);
     for (std::string line; std::getline(input, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line[0] == '[' && line.back() == ']') {
+            group = line.substr(1, line.size() - 2);
+            continue;
+        }
         const auto equals = line.find('=');
-        if (equals != std::string::npos && line[0] != '#' && line[0] != '[') {
-            keys[line.substr(0, equals)] = line.substr(equals + 1);
+        if (equals != std::string::npos) {
+            groups[group][line.substr(0, equals)] = line.substr(equals + 1);
         }
     }
-    return keys;
+    return groups;
+}
+
+std::vector<std::string> words_of(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
+    }
+    return words;
 }
 
 class PackageTest : public ::testing::Test {
@@ -266,7 +285,8 @@ TEST_F(PackageTest, MenuEntryIsValidAndStartsTheInstalledProgramWithItsIcon)
     EXPECT_EQ(validated.status, 0) << describe(validated);
     EXPECT_EQ(validated.output.find("error"), std::string::npos) << validated.output;
 
-    auto keys = desktop_entry_keys(entry);
+    auto groups = desktop_entry_groups(entry);
+    auto& keys = groups["Desktop Entry"];
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Exec"], "calibro");
     EXPECT_TRUE(fs::is_regular_file(installed("usr/bin/" + keys["Exec"])));
@@ -279,6 +299,14 @@ TEST_F(PackageTest, MenuEntryIsValidAndStartsTheInstalledProgramWithItsIcon)
     }
     EXPECT_NE(keys["Name"], keys["Name[it]"]);
     EXPECT_NE(keys["Comment"], keys["Comment[it]"]);
+
+    // The second way in from the menu: full screen.
+    EXPECT_EQ(keys["Actions"], "fullscreen;");
+    auto& action = groups["Desktop Action fullscreen"];
+    EXPECT_EQ(action["Name"], "Full screen");
+    EXPECT_EQ(action["Name[it]"], "Schermo intero");
+    EXPECT_EQ(action["Exec"], "calibro --fullscreen");
+    EXPECT_EQ(groups.size(), 2U) << "a group that is neither the entry nor its action";
 }
 
 TEST_F(PackageTest, ManualPageRendersWithoutWarningsAndDescribesKeysAndPrinting)
@@ -288,7 +316,8 @@ TEST_F(PackageTest, ManualPageRendersWithoutWarningsAndDescribesKeysAndPrinting)
     EXPECT_EQ(rendered.status, 0) << describe(rendered);
     EXPECT_EQ(rendered.errors, "");
     for (const char* text :
-        { "calibro - classroom drill", "KEYS", "F1", "Alt+Enter", "PRINTING", "lpoptions", "LPDEST" }) {
+        { "calibro - classroom drill", "KEYS", "F1", "Alt+Enter", "PRINTING", "lpoptions", "LPDEST", "OPTIONS",
+            "--fullscreen[=POSITION]", "stretched-smooth", "aspect-smooth", "--help", "--version", "standard error" }) {
         EXPECT_NE(rendered.output.find(text), std::string::npos) << text << " is not in\n" << rendered.output;
     }
 }
@@ -383,6 +412,27 @@ TEST_F(PackageTest, InstalledProgramShowsItsWindow)
 
     EXPECT_TRUE(request_window_close(server.display(), *window));
     EXPECT_EQ(program.wait_for_exit(10s), std::optional<int>(0)) << "closing the window did not end the program";
+}
+
+// The menu's full-screen action, as its Exec line starts the installed
+// program: the window opens and fills the screen.
+TEST_F(PackageTest, FullScreenActionStartsTheInstalledProgramInFullScreen)
+{
+    std::vector<std::string> command = words_of(
+        desktop_entry_groups(installed("usr/share/applications/calibro.desktop"))["Desktop Action fullscreen"]["Exec"]);
+    ASSERT_GE(command.size(), 2U);
+    ASSERT_EQ(command[0], "calibro");
+    XvfbServer server;
+    ASSERT_TRUE(server.running()) << server.failure();
+
+    RunningProgram program(server.display(), installed("usr/bin/calibro").string(),
+        std::vector<std::string>(command.begin() + 1, command.end()));
+    ASSERT_TRUE(program.started());
+    const std::optional<WindowId> window = find_window_by_title(server.display(), "Untitled", 15s);
+    ASSERT_TRUE(window) << "no window titled \"Untitled\" within 15 s";
+    EXPECT_TRUE(window_has_size(server.display(), *window, 1280, 1024, 10s)) << "the window did not fill the screen";
+    EXPECT_TRUE(request_window_close(server.display(), *window));
+    EXPECT_EQ(program.wait_for_exit(10s), std::optional<int>(0));
 }
 
 } // namespace

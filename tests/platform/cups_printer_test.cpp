@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -96,16 +97,55 @@ struct TestPage {
     [[nodiscard]] PageImage image() const { return { 640, 960, pixels.data(), palette.data() }; }
 };
 
+// What one print call did: how long it took and what it wrote on its report
+// descriptor.
+struct PrintCall {
+    double seconds = 0.0;
+    std::string report;
+};
+
 // libcups reads its server and defaults once per thread, so the printer runs
 // on a thread of its own that sees the environment the test has just set.
-double seconds_to_print(const PageImage& page)
+// Its report descriptor is a pipe, read once the call is over.
+PrintCall print_once(const PageImage& page)
 {
-    CupsPrinter printer;
+    int report_pipe[2];
+    if (pipe2(report_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for the printer's report";
+        return {};
+    }
+    CupsPrinter printer(report_pipe[1]);
     const auto start = std::chrono::steady_clock::now();
     std::thread([&] { printer.print_page(page); }).join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "print_page took " << seconds << " s\n";
-    return seconds;
+    PrintCall call;
+    call.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(report_pipe[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = read(report_pipe[0], buffer, sizeof buffer)) > 0;)
+        call.report.append(buffer, static_cast<std::size_t>(got));
+    close(report_pipe[0]);
+    std::cout << "print_page took " << call.seconds << " s; report: " << call.report << "\n";
+    return call;
+}
+
+// A page that was printed: nothing reported.
+double seconds_to_print(const PageImage& page)
+{
+    const PrintCall call = print_once(page);
+    EXPECT_EQ(call.report, "") << "printing worked, yet a page was reported";
+    return call.seconds;
+}
+
+// A page that was dropped: one line that says so and holds every part.
+::testing::AssertionResult reports_one_dropped_page(const std::string& report, const std::vector<std::string>& parts)
+{
+    const std::string start = "calibro: report page not printed: ";
+    if (!report.starts_with(start) || report.find('\n') != report.size() - 1)
+        return ::testing::AssertionFailure() << "not one report line: \"" << report << "\"";
+    for (const std::string& part : parts)
+        if (report.find(part) == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << part << "\" is not in: " << report;
+    return ::testing::AssertionSuccess();
 }
 
 // The sheet must show `page` stretched over `area` by the nearest-pixel rule,
@@ -264,7 +304,10 @@ TEST_F(PrintingOnAPrivateServer, RefusedJobIsDroppedQuickly)
     ASSERT_TRUE(server.reject_jobs("closed")) << server.failure();
     const CupsClientEnvironment client(server.socket_path(), home.path());
 
-    EXPECT_LT(seconds_to_print(page.image()), 1.0);
+    const PrintCall call = print_once(page.image());
+    EXPECT_LT(call.seconds, 1.0);
+    EXPECT_TRUE(
+        reports_one_dropped_page(call.report, { "queue 'closed'", server.socket_path(), "not accepting jobs" }));
     EXPECT_TRUE(server.wait_for_captures(1, 500ms).empty());
     EXPECT_TRUE(server.job_names().empty());
 }
@@ -288,9 +331,29 @@ TEST_F(PrintingOnAPrivateServer, ServerWithoutDefaultDestinationDropsThePageQuic
     ASSERT_TRUE(server.add_queue("not-default")) << server.failure();
     const CupsClientEnvironment client(server.socket_path(), home.path());
 
-    EXPECT_LT(seconds_to_print(page.image()), 1.0);
+    const PrintCall call = print_once(page.image());
+    EXPECT_LT(call.seconds, 1.0);
+    EXPECT_TRUE(reports_one_dropped_page(
+        call.report, { "no default printer", server.socket_path(), "lpadmin -d QUEUE", "lpoptions -d QUEUE" }));
     EXPECT_TRUE(server.wait_for_captures(1, 500ms).empty());
     EXPECT_TRUE(server.job_names().empty());
+}
+
+// LPDEST names a queue the server lacks, with an escape sequence that must
+// not reach the teacher's terminal.
+TEST_F(PrintingOnAPrivateServer, DefaultNamedByTheEnvironmentButMissingIsReportedByName)
+{
+    ASSERT_TRUE(server.add_queue("raw")) << server.failure();
+    ASSERT_TRUE(server.set_default("raw")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+
+    setenv("LPDEST", "aula-3\x1b[2J", 1);
+    const PrintCall call = print_once(page.image());
+    unsetenv("LPDEST");
+    EXPECT_LT(call.seconds, 1.0);
+    EXPECT_TRUE(reports_one_dropped_page(call.report, { "LPDEST", "'aula-3?[2J'", server.socket_path() }));
+    EXPECT_EQ(call.report.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(server.wait_for_captures(1, 500ms).empty());
 }
 
 TEST_F(PrintingOnAPrivateServer, FrozenServerIsGivenUpWithinFiveSeconds)
@@ -300,9 +363,10 @@ TEST_F(PrintingOnAPrivateServer, FrozenServerIsGivenUpWithinFiveSeconds)
     const CupsClientEnvironment client(server.socket_path(), home.path());
 
     server.pause();
-    const double seconds = seconds_to_print(page.image());
+    const PrintCall call = print_once(page.image());
     server.resume();
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(call.seconds, 5.0);
+    EXPECT_TRUE(reports_one_dropped_page(call.report, { server.socket_path(), "stopped answering", "time-out" }));
     EXPECT_TRUE(server.wait_for_captures(1, 1s).empty());
     EXPECT_TRUE(server.job_names().empty());
 }
@@ -330,11 +394,12 @@ TEST_F(PrintingOnAPrivateServer, ServerGoneMidJobDropsThePage)
             std::this_thread::yield();
         }
     });
-    const double seconds = seconds_to_print(page.image());
+    const PrintCall call = print_once(page.image());
     killed = true;
     killer.join();
     ASSERT_TRUE(killed_while_receiving);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(call.seconds, 5.0);
+    EXPECT_TRUE(reports_one_dropped_page(call.report, { "queue 'raw'", server.socket_path() }));
     EXPECT_TRUE(server.wait_for_captures(1, 200ms).empty());
 }
 
@@ -385,11 +450,12 @@ TEST(CupsPrinterWithoutAServer, GivesUpInTime)
         const char* what;
         std::optional<UnservedSocket::Behaviour> socket;
         double limit_seconds;
+        const char* cause; // in the report line
     };
     const Case cases[] = {
-        { "nothing listening", std::nullopt, 1.0 },
-        { "connections closed at once", UnservedSocket::Behaviour::close_at_once, 1.0 },
-        { "connections never accepted", UnservedSocket::Behaviour::never_accept, 5.0 },
+        { "nothing listening", std::nullopt, 1.0, "cannot be reached" },
+        { "connections closed at once", UnservedSocket::Behaviour::close_at_once, 1.0, "gave no answer" },
+        { "connections never accepted", UnservedSocket::Behaviour::never_accept, 5.0, "stopped answering" },
     };
     const TestPage page;
     for (const Case& c : cases) {
@@ -401,7 +467,9 @@ TEST(CupsPrinterWithoutAServer, GivesUpInTime)
             ASSERT_TRUE(socket->listening()) << c.what;
         }
         const CupsClientEnvironment client(socket_path.string(), directory.path());
-        EXPECT_LT(seconds_to_print(page.image()), c.limit_seconds) << c.what;
+        const PrintCall call = print_once(page.image());
+        EXPECT_LT(call.seconds, c.limit_seconds) << c.what;
+        EXPECT_TRUE(reports_one_dropped_page(call.report, { socket_path.string(), c.cause })) << c.what;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -26,7 +28,9 @@ std::vector<std::string> program_environment(const std::string& display)
             variables.emplace_back(*entry);
         }
     }
-    variables.push_back("DISPLAY=" + display);
+    if (!display.empty()) {
+        variables.push_back("DISPLAY=" + display);
+    }
     variables.emplace_back("LIBGL_ALWAYS_SOFTWARE=1");
     return variables;
 }
@@ -44,6 +48,12 @@ bool same_pixels(const RgbImage& a, const RgbImage& b)
     return true;
 }
 
+std::string file_text(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+}
+
 } // namespace
 
 std::string program_under_test()
@@ -52,25 +62,33 @@ std::string program_under_test()
     return other != nullptr && *other != '\0' ? other : CALIBRO_PROGRAM;
 }
 
-RunningProgram::RunningProgram(const std::string& display, const std::string& program_path)
+RunningProgram::RunningProgram(
+    const std::string& display, const std::string& program_path, const std::vector<std::string>& arguments)
 {
     static std::atomic<int> counter { 0 };
     const std::string log
-        = test_output_directory() + "/calibro-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
+        = test_output_directory() + "/calibro-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    output_file_ = log + ".out";
+    error_file_ = log + ".err";
     std::vector<std::string> environment = program_environment(display);
     std::vector<char*> variables;
     for (std::string& variable : environment) {
         variables.push_back(variable.data());
     }
     variables.push_back(nullptr);
-    std::string program = program_path;
-    char* arguments[] = { program.data(), nullptr };
+    std::vector<std::string> words = { program_path };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argument_pointers;
+    for (std::string& word : words) {
+        argument_pointers.push_back(word.data());
+    }
+    argument_pointers.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&process_, program.c_str(), &actions, nullptr, arguments, variables.data()) != 0) {
+    posix_spawn_file_actions_addopen(&actions, 1, output_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, error_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&process_, words[0].c_str(), &actions, nullptr, argument_pointers.data(), variables.data()) != 0) {
         process_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -108,6 +126,16 @@ std::optional<int> RunningProgram::wait_for_exit(std::chrono::milliseconds limit
 bool RunningProgram::running()
 {
     return process_ > 0 && !wait_for_exit(std::chrono::milliseconds(0)) && !ended_;
+}
+
+std::string RunningProgram::standard_output() const
+{
+    return file_text(output_file_);
+}
+
+std::string RunningProgram::standard_error() const
+{
+    return file_text(error_file_);
 }
 
 bool equals_reference(const RgbImage& image, const std::string& name)
@@ -164,11 +192,11 @@ bool window_has_size(
         limit);
 }
 
-void ProgramWindowTest::start_program()
+void ProgramWindowTest::start_program(const std::vector<std::string>& arguments)
 {
     using namespace std::chrono_literals;
     ASSERT_TRUE(server.running()) << server.failure();
-    program = std::make_unique<RunningProgram>(server.display());
+    program = std::make_unique<RunningProgram>(server.display(), CALIBRO_PROGRAM, arguments);
     ASSERT_TRUE(program->started());
     const auto found = find_window_by_title(server.display(), "Untitled", 20s);
     ASSERT_TRUE(found) << "no window titled Untitled";

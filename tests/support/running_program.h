@@ -20,9 +20,11 @@
 
 class RunningProgram {
 public:
-    // Starts `program` with DISPLAY set to `display` and software OpenGL;
-    // its output goes to a log file in the test output directory.
-    explicit RunningProgram(const std::string& display, const std::string& program = program_under_test());
+    // Starts `program` with `arguments`, DISPLAY set to `display` (unset
+    // when it is empty) and software OpenGL; its standard output and error
+    // go to two files in the test output directory.
+    explicit RunningProgram(const std::string& display, const std::string& program = program_under_test(),
+        const std::vector<std::string>& arguments = {});
     // Kills the program if it is still running.
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
@@ -34,8 +36,13 @@ public:
     // when it is still running then (or was killed by a signal).
     [[nodiscard]] std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
     [[nodiscard]] bool running();
+    // What the program has written so far.
+    [[nodiscard]] std::string standard_output() const;
+    [[nodiscard]] std::string standard_error() const;
 
 private:
+    std::string output_file_;
+    std::string error_file_;
     pid_t process_ = -1;
     bool ended_ = false;
     int status_ = -1;
@@ -80,7 +87,7 @@ protected:
     // the screen's corner: with no window manager the toolkit's default place
     // is (-1, -1), a pixel off the screen, and a window not wholly on the
     // screen cannot be captured.
-    void start_program();
+    void start_program(const std::vector<std::string>& arguments = {});
     // Ends the program before anything else the test set up goes away.
     void TearDown() override { program.reset(); }
 

@@ -61,7 +61,9 @@ std::vector<std::string> environment_with_display(const std::string& display)
             variables.emplace_back(*entry);
         }
     }
-    variables.push_back("DISPLAY=" + display);
+    if (!display.empty()) {
+        variables.push_back("DISPLAY=" + display);
+    }
     return variables;
 }
 

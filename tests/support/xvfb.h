@@ -57,8 +57,8 @@ struct CommandOutput {
     std::string errors; // standard error
 };
 
-// Runs `command` (looked up in PATH) with DISPLAY set to `display` and waits
-// for it, killing it after `timeout`.
+// Runs `command` (looked up in PATH) with DISPLAY set to `display`, or
+// without DISPLAY when it is empty, and waits for it, killing it after `timeout`.
 [[nodiscard]] CommandOutput run_on_display(const std::string& display, const std::vector<std::string>& command,
     std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -1,0 +1,131 @@
+#include "display/command_line.h"
+
+#include "platform/printable_text.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view program = "calibro";
+
+constexpr std::array<std::pair<std::string_view, StartPosition>, 4> positions { {
+    { "stretched", StartPosition::stretched },
+    { "stretched-smooth", StartPosition::stretched_smooth },
+    { "aspect", StartPosition::aspect },
+    { "aspect-smooth", StartPosition::aspect_smooth },
+} };
+
+constexpr std::string_view position_choice = "one of stretched, stretched-smooth, aspect or aspect-smooth";
+
+std::string help_text()
+{
+    return usage_line()
+        + "Classroom drill for reading a vernier caliper to a twentieth of a millimetre.\n"
+          "\n"
+          "Options:\n"
+          "  -f, --fullscreen[=POSITION]  start in full screen, in a position of the\n"
+          "                               Alt+Enter cycle: stretched, stretched-smooth,\n"
+          "                               aspect (the default: the whole picture,\n"
+          "                               undistorted, with bars) or aspect-smooth\n"
+          "  -h, --help                   show this text and end\n"
+          "      --version                show the name and version and end\n"
+          "\n"
+          "Keys:\n"
+          "  F1                      ask whether to leave (S leaves, N goes on)\n"
+          "  Alt+Enter               window, stretched, stretched smooth, aspect,\n"
+          "                          aspect smooth, and back to the window\n"
+          "  Pause                   freeze the drill; the next key resumes it\n"
+          "  Ctrl+Pause, Ctrl+Scroll Lock, Alt+F4\n"
+          "                          end the program at once\n"
+          "\n"
+          "Printing:\n"
+          "  The report goes to the default CUPS printer, the one 'lpstat -d' names;\n"
+          "  set it with 'sudo lpadmin -d QUEUE' or, for one user, 'lpoptions -d QUEUE'.\n"
+          "  LPDEST or PRINTER override it. Why a page was not printed is written\n"
+          "  on standard error.\n";
+}
+
+CommandLine refused(const std::string& complaint)
+{
+    CommandLine answer;
+    answer.run_drill = false;
+    answer.exit_status = 2;
+    answer.standard_error = std::string(program) + ": " + complaint + "\n" + usage_line();
+    return answer;
+}
+
+std::string quoted(std::string_view argument)
+{
+    return "'" + printable_text(argument) + "'";
+}
+
+} // namespace
+
+std::string version_text()
+{
+    return std::string(program) + " " + CALIBRO_VERSION + "\n";
+}
+
+std::string usage_line()
+{
+    return "Usage: " + std::string(program) + " [-f | --fullscreen[=POSITION]] [-h | --help] [--version]\n";
+}
+
+CommandLine read_command_line(const std::vector<std::string_view>& arguments)
+{
+    bool help = false;
+    bool version = false;
+    StartPosition start = StartPosition::windowed;
+    for (const std::string_view argument : arguments) {
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const bool has_value = equals != std::string_view::npos;
+        const std::string_view value = has_value ? argument.substr(equals + 1) : std::string_view {};
+        if (argument == "-h" || argument == "--help") {
+            help = true;
+        } else if (argument == "--version") {
+            version = true;
+        } else if (argument == "-f" || argument == "--fullscreen") {
+            start = StartPosition::aspect;
+        } else if (name == "--fullscreen") {
+            if (value.empty()) {
+                return refused(quoted(argument) + " needs a position: " + std::string(position_choice));
+            }
+            bool known = false;
+            for (const auto& [word, position] : positions) {
+                if (value == word) {
+                    start = position;
+                    known = true;
+                }
+            }
+            if (!known) {
+                return refused("unknown position " + quoted(value) + " in " + quoted(argument) + "; it is "
+                    + std::string(position_choice));
+            }
+        } else if (has_value && (name == "--help" || name == "--version")) {
+            return refused(quoted(argument) + ": " + std::string(name) + " takes no value");
+        } else if (argument.starts_with("-")) {
+            return refused("unknown option " + quoted(argument));
+        } else {
+            return refused("unexpected argument " + quoted(argument));
+        }
+    }
+    CommandLine answer;
+    if (help || version) {
+        answer.run_drill = false;
+        answer.standard_output = help ? help_text() : version_text();
+        return answer;
+    }
+    answer.start = start;
+    return answer;
+}
+
+CommandLine read_command_line(int argc, const char* const* argv)
+{
+    std::vector<std::string_view> arguments;
+    for (int index = 1; index < argc && argv[index] != nullptr; ++index) {
+        arguments.emplace_back(argv[index]);
+    }
+    return read_command_line(arguments);
+}

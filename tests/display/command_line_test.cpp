@@ -1,0 +1,142 @@
+// The command line read as a table of argument lists: what runs, where the
+// window starts, what is written on which stream and the exit status.
+
+#include "display/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [-h | --help] [--version]\n";
+
+TEST(CommandLine, RunsTheDrillInTheWindowOrInTheFullScreenPositionAsked)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        StartPosition start;
+    };
+    const Case cases[] = {
+        { {}, StartPosition::windowed },
+        { { "--fullscreen" }, StartPosition::aspect },
+        { { "-f" }, StartPosition::aspect },
+        { { "--fullscreen=stretched" }, StartPosition::stretched },
+        { { "--fullscreen=stretched-smooth" }, StartPosition::stretched_smooth },
+        { { "--fullscreen=aspect" }, StartPosition::aspect },
+        { { "--fullscreen=aspect-smooth" }, StartPosition::aspect_smooth },
+        // the last position given counts
+        { { "--fullscreen=stretched", "-f" }, StartPosition::aspect },
+        { { "-f", "--fullscreen=aspect-smooth" }, StartPosition::aspect_smooth },
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = read_command_line(c.arguments);
+        const std::string arguments = ::testing::PrintToString(c.arguments);
+        EXPECT_TRUE(command.run_drill) << arguments;
+        EXPECT_EQ(command.start, c.start) << arguments;
+        EXPECT_EQ(command.standard_output, "") << arguments;
+        EXPECT_EQ(command.standard_error, "") << arguments;
+        EXPECT_EQ(command.exit_status, 0) << arguments;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithoutTheDrill)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        bool help; // else the version
+    };
+    const Case cases[] = {
+        { { "--help" }, true },
+        { { "-h" }, true },
+        { { "--version" }, false },
+        { { "-f", "--help" }, true },
+        { { "--version", "--fullscreen=stretched" }, false },
+        { { "--version", "--help" }, true },
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = read_command_line(c.arguments);
+        const std::string arguments = ::testing::PrintToString(c.arguments);
+        EXPECT_FALSE(command.run_drill) << arguments;
+        EXPECT_EQ(command.exit_status, 0) << arguments;
+        EXPECT_EQ(command.standard_error, "") << arguments;
+        if (c.help) {
+            EXPECT_TRUE(command.standard_output.starts_with(usage)) << command.standard_output;
+        } else {
+            EXPECT_EQ(command.standard_output, "calibro " CALIBRO_EXPECTED_VERSION "\n") << arguments;
+        }
+    }
+}
+
+TEST(CommandLine, HelpNamesTheOptionsTheKeysAndWherePrintingGoes)
+{
+    const std::string help = read_command_line({ "--help" }).standard_output;
+    for (const char* part :
+        { "-f, --fullscreen[=POSITION]", "stretched", "stretched-smooth", "aspect-smooth", "-h, --help", "--version",
+            "Alt+Enter", "F1", "Pause", "CUPS", "lpadmin -d QUEUE", "lpoptions -d QUEUE", "standard error" }) {
+        EXPECT_NE(help.find(part), std::string::npos) << part << " is not in\n" << help;
+    }
+    for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, 80U) << "a line wider than a terminal: " << help.substr(start, end - start);
+    }
+}
+
+TEST(CommandLine, AnythingElseIsRefusedWithOneLineNamingItThenTheUsage)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        { { "--bogus" }, "unknown option '--bogus'" },
+        { { "-x" }, "unknown option '-x'" },
+        { { "-" }, "unknown option '-'" },
+        { { "--" }, "unknown option '--'" },
+        { { "--full" }, "unknown option '--full'" },
+        { { "-fh" }, "unknown option '-fh'" },
+        { { "classe3" }, "unexpected argument 'classe3'" },
+        { { "" }, "unexpected argument ''" },
+        { { "--fullscreen", "aspect" }, "unexpected argument 'aspect'" },
+        { { "--fullscreen=wrong" },
+            "unknown position 'wrong' in '--fullscreen=wrong'; it is one of stretched, stretched-smooth, aspect or "
+            "aspect-smooth" },
+        { { "--fullscreen=Aspect" },
+            "unknown position 'Aspect' in '--fullscreen=Aspect'; it is one of stretched, stretched-smooth, aspect or "
+            "aspect-smooth" },
+        { { "--fullscreen=" },
+            "'--fullscreen=' needs a position: one of stretched, stretched-smooth, aspect or aspect-smooth" },
+        { { "-f=aspect" }, "unknown option '-f=aspect'" },
+        { { "--help=yes" }, "'--help=yes': --help takes no value" },
+        { { "--version=2" }, "'--version=2': --version takes no value" },
+        // the first bad argument is named, even after a good one or before help
+        { { "-f", "--bogus", "stray" }, "unknown option '--bogus'" },
+        { { "stray", "--help" }, "unexpected argument 'stray'" },
+        // a terminal escape in the argument is not passed on
+        { { "--\x1b[2J" }, "unknown option '--?[2J'" },
+        { { "a\nb" }, "unexpected argument 'a?b'" },
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = read_command_line(c.arguments);
+        const std::string arguments = ::testing::PrintToString(c.arguments);
+        EXPECT_FALSE(command.run_drill) << arguments;
+        EXPECT_EQ(command.exit_status, 2) << arguments;
+        EXPECT_EQ(command.standard_output, "") << arguments;
+        EXPECT_EQ(command.standard_error, "calibro: " + c.complaint + "\n" + usage) << arguments;
+    }
+}
+
+TEST(CommandLine, ArgumentsAreThoseAfterTheProgramName)
+{
+    const char* with_option[] = { "/usr/bin/calibro", "--fullscreen=stretched", nullptr };
+    EXPECT_EQ(read_command_line(2, with_option).start, StartPosition::stretched);
+    const char* alone[] = { "/home/u/My Progs/calibro", nullptr };
+    const CommandLine command = read_command_line(1, alone);
+    EXPECT_TRUE(command.run_drill);
+    EXPECT_EQ(command.start, StartPosition::windowed);
+    const char* stray[] = { "calibro", "--bogus", nullptr };
+    EXPECT_EQ(read_command_line(2, stray).exit_status, 2);
+    EXPECT_TRUE(read_command_line(0, nullptr).run_drill);
+}
+
+} // namespace
