@@ -350,7 +350,7 @@ TEST_P(StartingInFullScreen, FirstRedrawGoesToThePositionAndTheCycleGoesOnFromIt
     EXPECT_EQ(plan.destination.bars, c.mode == fullscreen_aspect_kept ? bars_above_and_below : no_bars);
 
     runtime->fullscreen_key(*runtime);
-    run_discarded();
+    frame_made(640, 350); // the forced frame
     plan = redraw();
     EXPECT_EQ(runtime->presentation.fullscreen_mode, c.mode_after_one_more_press);
     EXPECT_EQ(runtime->presentation.smooth_scaling.load() != 0, c.smooth_after_one_more_press);
