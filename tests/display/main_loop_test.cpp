@@ -40,6 +40,18 @@ std::vector<std::uint32_t> held_keys_of(Runtime& runtime)
     return runtime.keyboard.held_keys;
 }
 
+// The newest frame built, ready for the window, shows the page as it is now.
+bool newest_frame_shows_the_page(const Runtime& runtime)
+{
+    const std::int64_t latest = runtime.frames.latest_frame.load();
+    for (const FrameSlot& slot : runtime.frames.frame_ring) {
+        if (slot.state.load() == slot_ready && slot.sequence.load() == latest) {
+            return slot.page_change == runtime.screen.visible_changes.load();
+        }
+    }
+    return false;
+}
+
 // The main loop on its own thread, with the drill and timer threads counted
 // as parked so that a close ends it at once; the test's own thread draws as
 // the drill does.
@@ -70,17 +82,7 @@ protected:
         }
     }
     [[nodiscard]] std::uint64_t built() const { return runtime->frames.frames_built.load(); }
-    // The newest frame built shows the page as it is now.
-    [[nodiscard]] bool newest_frame_is_current() const
-    {
-        const std::int64_t latest = runtime->frames.latest_frame.load();
-        for (const FrameSlot& slot : runtime->frames.frame_ring) {
-            if (slot.state.load() == slot_ready && slot.sequence.load() == latest) {
-                return slot.page_change == runtime->screen.visible_changes.load();
-            }
-        }
-        return false;
-    }
+    [[nodiscard]] bool newest_frame_is_current() const { return newest_frame_shows_the_page(*runtime); }
 
     std::thread loop;
     std::atomic<int> window_wakes { 0 };
@@ -164,6 +166,40 @@ TEST_F(RunningMainLoop, ThePrinterPageGoesOutTenSecondsAfterItsLastLine)
     platform.clock.advance(100);
     wake_main_loop(runtime->main_loop_wakeup);
     EXPECT_TRUE(wait_until([&] { return platform.printer.pages().size() == 1; }));
+}
+
+// The real drill at the empty name form and the real main loop beside it:
+// over a second of waiting nothing is built, and the next letter is.
+TEST(MainLoopWithTheDrill, BuildsNothingWhileTheDrillWaitsForANameAndTheNextLetterAtOnce)
+{
+    DrillHarness drill;
+    Runtime& runtime = *drill.runtime;
+    runtime.shutdown.parked_threads = parked_timer; // no timer thread here
+    drill.start();
+    drill.finish_animation();
+    drill.type("xy"); // the prompt's key, the title's key
+    ASSERT_TRUE(drill.settle());
+
+    std::optional<int> status;
+    std::thread loop([&] {
+        try {
+            run_main_loop(runtime);
+        } catch (const ProcessEnded& ended) {
+            status = ended.status;
+        }
+    });
+    const auto built = [&] { return runtime.frames.frames_built.load(); };
+    EXPECT_TRUE(wait_until([&] { return built() == 1; })) << "the name form is shown";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(built(), 1U) << "a second of waiting for a key";
+
+    drill.type("A");
+    EXPECT_TRUE(wait_until([&] { return built() >= 2 && newest_frame_shows_the_page(runtime); }))
+        << "the letter is shown";
+
+    request_close(runtime);
+    loop.join();
+    EXPECT_EQ(status, std::optional<int>(0));
 }
 
 struct LockKeyCase {
