@@ -32,7 +32,7 @@ struct FrameRing {
     std::array<FrameSlot, 3> frame_ring;
     // Producer only: the number the next slot taken for writing gets.
     std::int64_t frame_sequence = 1;
-    // Number of the slot that frame production last finished or discarded.
+    // Number of the slot that frame production last finished.
     std::atomic<std::int64_t> latest_frame { 0 };
     // How many frames have been built; read by tests and measurements.
     std::atomic<std::uint64_t> frames_built { 0 };

@@ -1,8 +1,9 @@
 #pragma once
 // What the window shows and how: the window's client size, the frame on
 // screen and its texture, and the full-screen state. Everything here belongs
-// to the window thread (display, timer, resize and keyboard callbacks) except
-// `shown_frame`, which is compared with the producer's `latest_frame`.
+// to the window thread (display, resize and keyboard callbacks); `shown_frame`
+// (the producer's `latest_frame` at the last redraw) and the count of buffer
+// swaps are atomic so that tests and measurements can read them.
 
 #include <atomic>
 #include <cstdint>
