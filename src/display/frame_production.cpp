@@ -192,7 +192,7 @@ bool make_frame(Runtime& runtime)
 
     // Taken now rather than cleared at the end, so that an Alt+Enter arriving
     // while this frame is made still forces the next one.
-    runtime.frame_lock.force_full_frame.exchange(0);
+    runtime.frame_lock.force_full_frame.store(0);
     bool built = false;
     bool from_page_copy = false;
     std::int32_t width = 0;

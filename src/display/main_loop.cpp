@@ -72,9 +72,11 @@ LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_poi
     if (const std::optional<std::chrono::milliseconds> page_due = check_printer_page(runtime)) {
         wake_at = SteadyClock::now() + *page_due;
     }
-    const bool frames_on = runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0;
-    const bool screen_changing = runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) != lock_free;
-    if (frames_on && !screen_changing && frame_due(runtime)) {
+    const auto frame_wanted = [&runtime] {
+        return runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0
+            && runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) == lock_free && frame_due(runtime);
+    };
+    if (frame_wanted()) {
         const SteadyClock::time_point now = SteadyClock::now();
         if (!last_frame || now >= *last_frame + frame_interval) {
             if (produce_frame(runtime)) {
@@ -89,7 +91,7 @@ LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_poi
     }
     // Nothing to build: rest until a drawing, a stop or the printer page needs us.
     wakeup.waiting_for_page.store(true);
-    if (!(frames_on && !screen_changing && frame_due(runtime))) {
+    if (!frame_wanted()) {
         rest_after(wakeup, mark, wake_at);
     }
     wakeup.waiting_for_page.store(false);

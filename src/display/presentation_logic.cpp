@@ -196,7 +196,6 @@ RedrawPlan plan_redraw(Runtime& runtime)
     presentation.frame_height = slot.height;
     plan.reshape_width = slot.width;
     plan.reshape_height = slot.height;
-    presentation.redraw_forced = 0;
 
     const std::int32_t request = presentation.fullscreen_request.load();
     // In a window, the window is held at the frame's size.
@@ -234,7 +233,6 @@ RedrawPlan plan_redraw(Runtime& runtime)
 
 void finish_redraw(Runtime& runtime)
 {
-    runtime.presentation.shown_frame.store(runtime.frames.latest_frame.load());
     runtime.presentation.presenting = false;
 }
 
@@ -243,7 +241,6 @@ void note_window_resized(PresentationState& presentation, std::int32_t width, st
     presentation.client_width = width;
     presentation.client_height = height;
     presentation.resize_pending = 0;
-    presentation.redraw_forced = 1;
     presentation.projection_stale = true;
 }
 

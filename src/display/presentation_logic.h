@@ -94,7 +94,7 @@ struct RedrawPlan {
 };
 [[nodiscard]] RedrawPlan plan_redraw(Runtime& runtime);
 
-// Records the frame as shown.
+// Ends the redraw that plan_redraw began, so that the next one may start.
 void finish_redraw(Runtime& runtime);
 
 // The resize callback's bookkeeping.

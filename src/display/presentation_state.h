@@ -1,9 +1,9 @@
 #pragma once
 // What the window shows and how: the window's client size, the frame on
 // screen and its texture, and the full-screen state. Everything here belongs
-// to the window thread (display, resize and keyboard callbacks); `shown_frame`
-// (the producer's `latest_frame` at the last redraw) and the count of buffer
-// swaps are atomic so that tests and measurements can read them.
+// to the window thread (display, resize and keyboard callbacks); the
+// full-screen request and smoothing are also set before the window exists,
+// when the program starts in full screen.
 
 #include <atomic>
 #include <cstdint>
@@ -22,8 +22,6 @@ struct PresentationState {
     std::int32_t previous_frame_width = 640;
     std::int32_t previous_frame_height = 400;
 
-    std::atomic<std::int64_t> shown_frame { 0 };
-
     // Texture holding the frame on screen (0: none) and its size, which is
     // larger than the frame when the power-of-two fallback padded it.
     std::uint32_t texture = 0;
@@ -36,11 +34,8 @@ struct PresentationState {
     std::int32_t window_follows_screen = 1;
 
     std::int32_t resize_pending = 1;
-    std::int32_t redraw_forced = 0;
     bool projection_stale = true;
     // Whether the OpenGL framebuffer-object extension is present.
     bool framebuffer_objects = false;
     bool presenting = false; // guards present_frame against re-entry
-    // How many pictures have been swapped onto the window; read by tests and measurements.
-    std::atomic<std::uint64_t> buffer_swaps { 0 };
 };

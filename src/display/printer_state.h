@@ -20,7 +20,7 @@ struct PrinterState {
     std::int32_t printer_page_handle = 0;
     std::int32_t printer_column = 1;
     std::int32_t printer_width = 80;
-    std::atomic<std::int32_t> page_dirty{0};
+    std::atomic<std::int32_t> page_dirty { 0 };
     double last_print_time = 0.0;
     // Set while printer_print writes: text output then follows the printer's rules.
     bool printing_now = false;

@@ -145,7 +145,6 @@ void present_frame(ProgramWindow& program_window)
     finish_redraw(runtime);
     if (program_window.window != 0) {
         glutSwapBuffers();
-        runtime.presentation.buffer_swaps.fetch_add(1, std::memory_order_relaxed);
         if (runtime.frame_shown_observer) {
             runtime.frame_shown_observer(runtime, slot.page_change);
         }

@@ -12,6 +12,7 @@
 #include "input/keyboard.h"
 #include "input/traps.h"
 #include "platform/keyboard_state.h"
+#include "platform/system_clock.h"
 #include "platform/x11_message_box.h"
 #include "screen/graphics.h"
 #include "screen/screen_mode.h"
@@ -66,13 +67,26 @@ protected:
     void start()
     {
         runtime->shutdown.main_loop_started = 1;
+        ended = false;
         loop = std::thread([this] {
             try {
                 run_main_loop(*runtime);
-            } catch (const ProcessEnded& ended) {
-                status = ended.status;
+            } catch (const ProcessEnded& end) {
+                status = end.status;
             }
+            ended = true;
         });
+    }
+    // Whether the loop ended by itself; a loop that missed its wake-up is
+    // then woken by the test, so that a failure does not hang it.
+    [[nodiscard]] bool ends_by_itself()
+    {
+        const bool by_itself = wait_until([this] { return ended.load(); });
+        if (!by_itself) {
+            request_close(*runtime);
+        }
+        loop.join();
+        return by_itself;
     }
     void TearDown() override
     {
@@ -86,6 +100,7 @@ protected:
 
     std::thread loop;
     std::atomic<int> window_wakes { 0 };
+    std::atomic<bool> ended { false };
     std::optional<int> status;
 };
 
@@ -140,7 +155,7 @@ TEST_F(RunningMainLoop, AClosedWindowOrAnEndRequestWakesTheRestingLoopAndEndsIt)
     start();
     std::this_thread::sleep_for(50ms);
     request_close(*runtime);
-    loop.join();
+    ASSERT_TRUE(ends_by_itself());
     EXPECT_EQ(status, std::optional<int>(0));
     EXPECT_EQ(runtime->shutdown.stop_requested.load(), 1);
     EXPECT_EQ(platform.printer.pages().size(), 1U) << "the pending page goes out on the way";
@@ -150,21 +165,25 @@ TEST_F(RunningMainLoop, AClosedWindowOrAnEndRequestWakesTheRestingLoopAndEndsIt)
     start();
     std::this_thread::sleep_for(50ms);
     request_program_end(*runtime);
-    loop.join();
+    EXPECT_TRUE(ends_by_itself());
     EXPECT_EQ(status, std::optional<int>(0));
 }
 
+// On a real clock, with nothing but the printed line to wake the loop: it
+// rests until the page's ten quiet seconds are over, and prints it then.
 TEST_F(RunningMainLoop, ThePrinterPageGoesOutTenSecondsAfterItsLastLine)
 {
-    start();
+    SystemClock clock;
+    runtime->platform.clock = &clock;
     printer_print(*runtime, "RIGA", true);
-    // A test's clock moves without the loop knowing; the wake tells it.
-    platform.clock.advance(9900);
-    wake_main_loop(runtime->main_loop_wakeup);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(platform.printer.pages().empty());
-    platform.clock.advance(100);
-    wake_main_loop(runtime->main_loop_wakeup);
+    {
+        // As if the line had been printed 9.9 s ago.
+        std::lock_guard page(runtime->printer.page_mutex);
+        runtime->printer.last_print_time -= 9.9;
+    }
+    start();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(platform.printer.pages().empty()) << "a tenth of a second early";
     EXPECT_TRUE(wait_until([&] { return platform.printer.pages().size() == 1; }));
 }
 

@@ -204,7 +204,6 @@ TEST_F(Presentation, WindowShrinksToTheFrameAndEveryRedrawPaintsTheNewestFrame)
     EXPECT_FALSE(plan_redraw(*runtime).draw) << "re-entry";
     runtime->presentation.texture = 1;
     finish_redraw(*runtime);
-    EXPECT_EQ(runtime->presentation.shown_frame.load(), 1);
 
     note_window_resized(runtime->presentation, 640, 350);
     plan = redraw();
