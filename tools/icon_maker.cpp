@@ -4,7 +4,8 @@
 // and that square is written as a PNG file.
 //
 // Usage: calibro_icon_maker OUTPUT_DIRECTORY SIZE...
-// writes OUTPUT_DIRECTORY/calibro-SIZE.png for each SIZE (1 to 256).
+// writes OUTPUT_DIRECTORY/calibro-SIZE.png for each SIZE (1 to 256), and
+// OUTPUT_DIRECTORY/calibro.ico with all of them: the Windows program's icon.
 
 #include "display/startup.h"
 #include "drill/drill.h"
@@ -21,7 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,6 +131,56 @@ bool write_png(const std::string& path, const Picture& picture)
     return std::fflush(file.get()) == 0;
 }
 
+std::optional<std::vector<char>> file_bytes(const std::string& path)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::vector<char> bytes;
+    char buffer[4096];
+    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, file.get())) {
+        bytes.insert(bytes.end(), buffer, buffer + read);
+    }
+    return std::ferror(file.get()) == 0 ? std::optional(bytes) : std::nullopt;
+}
+
+void append_little_endian(std::vector<char>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>(value >> (8 * i)));
+    }
+}
+
+// An icon file whose images are the PNG files themselves, as Windows reads
+// them since Vista: a directory of (size, offset) entries, then the files.
+bool write_icon_file(const std::string& path, const std::vector<std::pair<int, std::vector<char>>>& pictures)
+{
+    std::vector<char> icon;
+    append_little_endian(icon, 0, 2); // reserved
+    append_little_endian(icon, 1, 2); // an icon, not a cursor
+    append_little_endian(icon, static_cast<std::uint32_t>(pictures.size()), 2);
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(pictures.size());
+    for (const auto& [size, png] : pictures) {
+        const std::uint32_t side = size >= 256 ? 0 : static_cast<std::uint32_t>(size); // 0 stands for 256
+        append_little_endian(icon, side, 1);
+        append_little_endian(icon, side, 1);
+        append_little_endian(icon, 0, 1); // no palette
+        append_little_endian(icon, 0, 1);
+        append_little_endian(icon, 1, 2); // planes
+        append_little_endian(icon, 32, 2); // bits per pixel
+        append_little_endian(icon, static_cast<std::uint32_t>(png.size()), 4);
+        append_little_endian(icon, offset, 4);
+        offset += static_cast<std::uint32_t>(png.size());
+    }
+    for (const auto& picture : pictures) {
+        icon.insert(icon.end(), picture.second.begin(), picture.second.end());
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    return file && std::fwrite(icon.data(), 1, icon.size(), file.get()) == icon.size()
+        && std::fflush(file.get()) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,6 +193,7 @@ int main(int argc, char** argv)
     SystemClock clock;
     NoPrinter printer;
     SystemProcess process;
+    std::vector<std::pair<int, std::vector<char>>> pictures;
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size < 1 || size > largest_size) {
@@ -163,6 +217,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
             return 1;
         }
+        std::optional<std::vector<char>> png = file_bytes(path);
+        if (!png) {
+            std::fprintf(stderr, "%s: cannot read %s back\n", argv[0], path.c_str());
+            return 1;
+        }
+        pictures.emplace_back(size, std::move(*png));
+    }
+    const std::string icon_path = std::string(argv[1]) + "/calibro.ico";
+    if (!write_icon_file(icon_path, pictures)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], icon_path.c_str());
+        return 1;
     }
     return 0;
 }

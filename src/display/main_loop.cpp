@@ -54,6 +54,16 @@ void update_lock_keys(Runtime& runtime, const LockToggles& toggles)
     follow_toggle(runtime, key_num_lock, toggles.num_lock);
 }
 
+void take_pause_or_scroll_lock(Runtime& runtime, bool scroll_lock, bool with_ctrl, bool pressed)
+{
+    const KeyCode code = with_ctrl ? key_break : scroll_lock ? key_scroll_lock : key_pause;
+    if (pressed) {
+        key_down(runtime, code);
+    } else {
+        key_up(runtime, code);
+    }
+}
+
 void request_close(Runtime& runtime)
 {
     runtime.shutdown.close_requested.fetch_or(1, std::memory_order_release);

@@ -30,6 +30,11 @@ enum class LoopOutcome { go_on, shut_down };
 // key_up (off); the held keys remember the toggles.
 void update_lock_keys(Runtime& runtime, const LockToggles& toggles);
 
+// Pause or Scroll Lock as the window system reports it beside the toolkit.
+// Its own Ctrl state decides (it may be ahead of the held keys): with Ctrl,
+// both are the break key.
+void take_pause_or_scroll_lock(Runtime& runtime, bool scroll_lock, bool with_ctrl, bool pressed);
+
 // The window was closed: sets bit 0 of close_requested and wakes the main loop.
 void request_close(Runtime& runtime);
 

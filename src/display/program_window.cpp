@@ -1,20 +1,17 @@
 #include "display/program_window.h"
 
 #include "display/alert.h"
-#include "display/current_x_window.h"
 #include "display/frame_drawing.h"
 #include "display/main_loop.h"
 #include "display/presentation_logic.h"
+#include "display/window_system.h"
 #include "input/keyboard.h"
-#include "platform/x11_message_box.h"
 #include "runtime.h"
 
 // GLEW must come before any other OpenGL header.
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
-
-#include <poll.h>
 
 #include <chrono>
 #include <thread>
@@ -63,46 +60,10 @@ void on_special_up(int key, int /*x*/, int /*y*/, void* data)
     }
 }
 
-void on_pause_key(Runtime& runtime, PauseKeyEvent event)
-{
-    // The listener's connection may see Scroll Lock before the toolkit has
-    // reported the Ctrl held with it, so the event's own Ctrl decides: with
-    // it, Pause and Scroll Lock are both the break key.
-    const KeyCode code = event.with_ctrl ? key_break : event.scroll_lock ? key_scroll_lock : key_pause;
-    if (event.pressed) {
-        key_down(runtime, code);
-    } else {
-        key_up(runtime, code);
-    }
-}
-
 [[noreturn]] void wait_for_shutdown()
 {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    }
-}
-
-// The toolkit's event loop, made to sleep until the X server sends something
-// or frame production has a frame ready. Work the toolkit only queues for
-// itself (a redisplay, a resize or full screen asked for from a callback) is
-// done on the next pass, before any sleep.
-void run_window_events(ProgramWindow& program_window)
-{
-    for (;;) {
-        program_window.toolkit_work_posted = false;
-        glutMainLoopEvent();
-        if (program_window.window == 0) {
-            return;
-        }
-        if (program_window.toolkit_work_posted || x_events_waiting()) {
-            continue;
-        }
-        pollfd waits[2]
-            = { { x_connection_descriptor(), POLLIN, 0 }, { program_window.frame_ready.descriptor(), POLLIN, 0 } };
-        if (poll(waits, 2, -1) > 0 && (waits[1].revents & POLLIN) != 0 && program_window.frame_ready.drain()) {
-            post_redisplay(program_window);
-        }
     }
 }
 
@@ -160,14 +121,7 @@ void window_closed(ProgramWindow& program_window)
 {
     request_close(program_window.runtime);
     program_window.window = 0;
-    if (program_window.message_boxes != nullptr) {
-        program_window.message_boxes->set_owner_window(0);
-    }
-}
-
-void hand_box_break_keys_to_program(X11MessageBoxes& boxes, Runtime& runtime)
-{
-    boxes.set_break_handler([&runtime] { request_program_end(runtime); });
+    detach_window_system(program_window.system);
 }
 
 void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
@@ -185,14 +139,8 @@ void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
     // do; this option at least keeps it from ending the process.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     program_window.window = glutCreateWindow("Untitled");
-    const auto x_window = current_x_window();
-    if (program_window.message_boxes != nullptr) {
-        program_window.message_boxes->set_owner_window(x_window);
-    }
-    program_window.pause_keys.start(
-        x_window, [&runtime](PauseKeyEvent event) { on_pause_key(runtime, event); },
-        [&runtime] { request_close(runtime); },
-        [&runtime](LockToggles toggles) { update_lock_keys(runtime, toggles); });
+    // Frames made before the window existed are shown by its first redraw.
+    attach_window_system(program_window.system, program_window);
 
     if (const GLenum error = glewInit(); error != GLEW_OK) {
         show_alert(runtime, reinterpret_cast<const char*>(glewGetErrorString(error)));
@@ -207,9 +155,7 @@ void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
     glutSpecialUpFuncUcall(on_special_up, data);
     glutReshapeFuncUcall(on_reshape, data);
     glutCloseFuncUcall(on_close, data);
-    // Frames made before the window existed are shown by its first redraw.
-    runtime.wake_window = [&program_window] { program_window.frame_ready.signal(); };
-    run_window_events(program_window);
+    run_window_events(program_window.system, program_window);
     // The window is gone; the main-loop thread prints what is pending and
     // ends the process.
     wait_for_shutdown();

@@ -7,25 +7,14 @@
 #include "input/keyboard.h"
 #include "input/traps.h"
 #include "platform/keyboard_state.h"
+#include "platform/program_file.h"
 #include "runtime.h"
 #include "screen/screen_mode.h"
 
 #include <pthread.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-// The directory of the running program's file, as the kernel knows it.
-std::string running_program_file(const char* fallback)
-{
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return fallback != nullptr ? fallback : "";
-    }
-    return std::string(path, static_cast<std::size_t>(length));
-}
 
 void name_this_thread(const char* name)
 {
@@ -84,7 +73,7 @@ void start_up(Runtime& runtime, const char* program_file, const KeyboardSnapshot
     const std::string directory = program_directory(running_program_file(program_file));
     // The drill reads no files, so a directory that cannot be entered changes nothing.
     if (!directory.empty()) {
-        static_cast<void>(chdir(directory.c_str()));
+        static_cast<void>(enter_directory(directory));
     }
     set_clock_base(runtime);
     reset_keyboard(runtime);

@@ -3,22 +3,11 @@
 #include "drill/steps.h"
 #include "input/clock_random.h"
 #include "input/key_input.h"
+#include "platform/floating_point.h"
 #include "screen/byte_string.h"
 #include "screen/screen_mode.h"
 
-#include <cfenv>
-#include <fpu_control.h>
-
 namespace {
-
-// Extended precision, rounding to nearest, every floating-point exception masked.
-void set_floating_point_environment()
-{
-    fpu_control_t control = _FPU_DEFAULT;
-    _FPU_SETCW(control);
-    std::fesetround(FE_TONEAREST);
-    std::feclearexcept(FE_ALL_EXCEPT);
-}
 
 void start_up(Runtime& runtime)
 {
@@ -67,7 +56,7 @@ void timed_pause(Runtime& runtime, unsigned return_point)
 
 void drill_main(Runtime& runtime)
 {
-    set_floating_point_environment();
+    use_extended_precision_floating_point();
     install_arithmetic_fault_handler(runtime);
     if (runtime.error_trap.error_entry) {
         runtime.error_trap.error_entry = false;

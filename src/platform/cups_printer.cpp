@@ -323,16 +323,6 @@ std::optional<std::string> send_page(const PageImage& page)
 
 } // namespace
 
-int nearest_page_index(int index, int printer_extent, int page_extent)
-{
-    if (printer_extent <= 1 || page_extent <= 1)
-        return 0;
-    // Just under half a pixel on each side, so that the two outermost printer
-    // pixels land on the outermost page pixels; halves round to even.
-    const double position = -0.499999 + index * (page_extent - 0.000002) / (printer_extent - 1);
-    return std::clamp(static_cast<int>(std::nearbyint(position)), 0, page_extent - 1);
-}
-
 void CupsPrinter::print_page(const PageImage& page)
 {
     if (page.width < 1 || page.height < 1 || page.pixels == nullptr || page.palette == nullptr)
@@ -341,6 +331,6 @@ void CupsPrinter::print_page(const PageImage& page)
     if (!dropped)
         return;
     // One write, so that lines from two printing threads never interleave.
-    const std::string line = "calibro: report page not printed: " + *dropped + "\n";
+    const std::string line = page_not_printed_line(*dropped);
     static_cast<void>(write(report_descriptor_, line.data(), line.size()));
 }

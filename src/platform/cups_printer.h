@@ -16,11 +16,6 @@
 
 #include <unistd.h>
 
-// The page column (or row) that printer pixel `index` shows when a page
-// `page_extent` pixels across is stretched over `printer_extent` pixels.
-// The outermost printer pixels show the outermost page pixels.
-[[nodiscard]] int nearest_page_index(int index, int printer_extent, int page_extent);
-
 class CupsPrinter final : public Printer {
 public:
     explicit CupsPrinter(int report_descriptor = STDERR_FILENO)

@@ -3,6 +3,8 @@
 // dropped quietly when there is nowhere to print it.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct PageImage {
     int width = 0;
@@ -10,6 +12,15 @@ struct PageImage {
     const std::uint8_t* pixels = nullptr;   // width × height palette indices, row-major
     const std::uint32_t* palette = nullptr; // 256 entries, 0xAARRGGBB
 };
+
+// The page column (or row) that printer pixel `index` shows when a page
+// `page_extent` pixels across is stretched over `printer_extent` pixels:
+// nearest-pixel sampling in which the outermost printer pixels show the
+// outermost page pixels and every page pixel gets an equal share.
+[[nodiscard]] int nearest_page_index(int index, int printer_extent, int page_extent);
+
+// The line a printer writes for the teacher about a page it dropped.
+[[nodiscard]] std::string page_not_printed_line(std::string_view cause);
 
 class Printer {
 public:

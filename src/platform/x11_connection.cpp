@@ -1,5 +1,7 @@
 #include "platform/x11_connection.h"
 
+#include <X11/keysym.h>
+
 // The standard headers come first: Xlibint.h defines min and max as macros.
 #include <mutex>
 
@@ -59,3 +61,22 @@ PrivateDisplay::~PrivateDisplay()
 }
 
 Atom atom_of(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+unsigned num_lock_modifier_mask(Display* display)
+{
+    const KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (map == nullptr) {
+        return 0;
+    }
+    unsigned mask = 0;
+    for (int modifier = 0; modifier < 8 && num_lock != 0; ++modifier) {
+        for (int k = 0; k < map->max_keypermod; ++k) {
+            if (map->modifiermap[modifier * map->max_keypermod + k] == num_lock) {
+                mask |= 1U << modifier;
+            }
+        }
+    }
+    XFreeModifiermap(map);
+    return mask;
+}

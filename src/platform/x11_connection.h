@@ -31,3 +31,6 @@ private:
 
 // An atom of the display, interned on first use.
 [[nodiscard]] Atom atom_of(Display* display, const char* name);
+
+// The modifier bit that Num Lock sets when it is locked (usually Mod2).
+[[nodiscard]] unsigned num_lock_modifier_mask(Display* display);

@@ -8,7 +8,7 @@
 // client, which the toolkit does not take for a close. The thread blocks
 // until the server sends something or its owner ends.
 
-#include "platform/event_signal.h"
+#include "platform/posix_event_signal.h"
 #include "platform/keyboard_state.h"
 
 #include <functional>

@@ -1,5 +1,7 @@
 #include "platform/x11_keyboard_state.h"
 
+#include "platform/x11_connection.h"
+
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -13,36 +15,24 @@ bool key_down_in(Display* display, const char (&keys)[32], KeySym symbol)
 
 } // namespace
 
-unsigned num_lock_modifier_mask(Display* display)
+X11KeyboardState::X11KeyboardState()
+    : display_(std::make_unique<PrivateDisplay>())
 {
-    const KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
-    XModifierKeymap* map = XGetModifierMapping(display);
-    if (map == nullptr) {
-        return 0;
-    }
-    unsigned mask = 0;
-    for (int modifier = 0; modifier < 8 && num_lock != 0; ++modifier) {
-        for (int k = 0; k < map->max_keypermod; ++k) {
-            if (map->modifiermap[modifier * map->max_keypermod + k] == num_lock) {
-                mask |= 1U << modifier;
-            }
-        }
-    }
-    XFreeModifiermap(map);
-    return mask;
 }
+
+X11KeyboardState::~X11KeyboardState() = default;
 
 std::optional<LockToggles> X11KeyboardState::lock_toggles()
 {
-    if (!display_ || display_.lost()) {
+    if (!*display_ || display_->lost()) {
         return std::nullopt;
     }
     XkbStateRec state {};
-    if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) != Success || display_.lost()) {
+    if (XkbGetState(display_->get(), XkbUseCoreKbd, &state) != Success || display_->lost()) {
         return std::nullopt;
     }
     const unsigned locked = state.locked_mods;
-    return LockToggles { (locked & LockMask) != 0, (locked & num_lock_modifier_mask(display_.get())) != 0 };
+    return LockToggles { (locked & LockMask) != 0, (locked & num_lock_modifier_mask(display_->get())) != 0 };
 }
 
 std::optional<KeyboardSnapshot> X11KeyboardState::keyboard_snapshot()
@@ -52,9 +42,9 @@ std::optional<KeyboardSnapshot> X11KeyboardState::keyboard_snapshot()
         return std::nullopt;
     }
     char keys[32] {};
-    Display* display = display_.get();
+    Display* display = display_->get();
     XQueryKeymap(display, keys);
-    if (display_.lost()) {
+    if (display_->lost()) {
         return std::nullopt;
     }
     KeyboardSnapshot snapshot;

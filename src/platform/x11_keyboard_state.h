@@ -3,18 +3,20 @@
 // of its own that the reader keeps open for its lifetime.
 
 #include "platform/keyboard_state.h"
-#include "platform/x11_connection.h"
 
+#include <memory>
 #include <optional>
 
-// The modifier bit that Num Lock sets when it is locked (usually Mod2).
-[[nodiscard]] unsigned num_lock_modifier_mask(Display* display);
+class PrivateDisplay;
 
 class X11KeyboardState final : public KeyboardStateReader {
 public:
+    X11KeyboardState();
+    ~X11KeyboardState() override;
+
     std::optional<KeyboardSnapshot> keyboard_snapshot() override;
 
 private:
     std::optional<LockToggles> lock_toggles();
-    PrivateDisplay display_;
+    std::unique_ptr<PrivateDisplay> display_;
 };

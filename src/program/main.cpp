@@ -3,6 +3,7 @@
 
 #include "display/command_line.h"
 #include "display/program.h"
+#include "platform/console.h"
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     const CommandLine command = read_command_line(argc, argv);
     if (!command.run_drill) {
+        use_parent_console();
         std::fputs(command.standard_output.c_str(), stdout);
         std::fputs(command.standard_error.c_str(), stderr);
         return std::fflush(stdout) == 0 ? command.exit_status : 1;

@@ -1,8 +1,9 @@
 #include "screen/errors.h"
 
+#include "platform/arithmetic_fault.h"
 #include "runtime.h"
 
-#include <csignal>
+#include <atomic>
 #include <string>
 
 namespace {
@@ -26,14 +27,14 @@ CriticalMessage critical_message(ErrorCode number)
     return {"Out of memory", "Critical Error #" + std::to_string(number - 500)};
 }
 
-// The signal handler has no other way to reach the program's state.
-Runtime* fault_runtime = nullptr;
+// The fault handler has no other way to reach the program's state.
+std::atomic<Runtime*> fault_runtime { nullptr };
 
-void on_arithmetic_fault(int)
+void on_arithmetic_fault()
 {
     // Returning would run the faulting instruction again; the critical
     // error ends the process instead.
-    raise_error(*fault_runtime, 11);
+    raise_error(*fault_runtime.load(), 11);
 }
 
 } // namespace
@@ -63,9 +64,6 @@ void raise_error(Runtime& runtime, ErrorCode number)
 
 void install_arithmetic_fault_handler(Runtime& runtime)
 {
-    fault_runtime = &runtime;
-    struct sigaction action {};
-    action.sa_handler = on_arithmetic_fault;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGFPE, &action, nullptr);
+    fault_runtime.store(&runtime);
+    route_arithmetic_faults_to(on_arithmetic_fault);
 }

@@ -24,5 +24,5 @@ void raise_error(Runtime& runtime, ErrorCode number);
 
 [[nodiscard]] inline bool error_pending(const ErrorState& errors) { return errors.pending_error.load(std::memory_order_relaxed) != 0; }
 
-// Makes an arithmetic fault (SIGFPE) raise the critical error 11 on this runtime.
+// Makes a hardware arithmetic fault raise the critical error 11 on this runtime.
 void install_arithmetic_fault_handler(Runtime& runtime);

@@ -4,7 +4,7 @@
 
 #include "display/main_loop.h"
 
-#include "display/program_window.h"
+#include "display/x11_window_system.h"
 #include "display/startup.h"
 #include "display_fixture.h"
 #include "drill/printer_page.h"

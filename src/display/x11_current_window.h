@@ -8,3 +8,6 @@
 // whether events are already queued on it (output is flushed first).
 [[nodiscard]] int x_connection_descriptor();
 [[nodiscard]] bool x_events_waiting();
+
+// Makes Xlib safe to call from several threads; before any other Xlib call.
+void use_xlib_from_many_threads();

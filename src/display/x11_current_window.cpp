@@ -1,4 +1,4 @@
-#include "display/current_x_window.h"
+#include "display/x11_current_window.h"
 
 #include <GL/glx.h>
 
@@ -17,4 +17,9 @@ bool x_events_waiting()
 {
     Display* display = glXGetCurrentDisplay();
     return display != nullptr && XEventsQueued(display, QueuedAfterFlush) > 0;
+}
+
+void use_xlib_from_many_threads()
+{
+    XInitThreads();
 }

@@ -1,4 +1,4 @@
-#include "platform/event_signal.h"
+#include "platform/posix_event_signal.h"
 
 #include <cstdint>
 #include <sys/eventfd.h>

@@ -1,0 +1,95 @@
+// The program on X11: our own Xlib message boxes, CUPS printing, the key
+// listener on a second connection for Pause, Break, Scroll Lock and the lock
+// toggles, and a window thread that sleeps in poll() on the toolkit's X
+// connection and an eventfd that frame production signals.
+
+#include "display/window_system.h"
+
+#include "display/main_loop.h"
+#include "display/program_window.h"
+#include "display/x11_current_window.h"
+#include "display/x11_window_system.h"
+#include "input/keyboard.h"
+#include "platform/cups_printer.h"
+#include "platform/posix_event_signal.h"
+#include "platform/system_clock.h"
+#include "platform/system_process.h"
+#include "platform/x11_key_listener.h"
+#include "platform/x11_keyboard_state.h"
+#include "platform/x11_message_box.h"
+#include "runtime.h"
+
+#include <GL/freeglut.h>
+
+#include <poll.h>
+
+class WindowSystem {
+public:
+    SystemClock clock;
+    X11MessageBoxes message_boxes;
+    CupsPrinter printer;
+    SystemProcess process;
+    X11KeyboardState keyboard;
+    X11PauseKeyListener pause_keys;
+    // Signalled by frame production (main-loop thread) when a frame is ready.
+    EventSignal frame_ready;
+};
+
+void hand_box_break_keys_to_program(X11MessageBoxes& boxes, Runtime& runtime)
+{
+    boxes.set_break_handler([&runtime] { request_program_end(runtime); });
+}
+
+WindowSystem& open_window_system(Runtime& runtime)
+{
+    use_xlib_from_many_threads();
+    // Lives until the process ends, which happens without returning; the
+    // heap keeps it away from static destructors.
+    auto& system = *new WindowSystem;
+    runtime.platform = { &system.message_boxes, &system.clock, &system.printer, &system.process };
+    hand_box_break_keys_to_program(system.message_boxes, runtime);
+    return system;
+}
+
+std::optional<KeyboardSnapshot> keyboard_at_start(WindowSystem& system)
+{
+    return system.keyboard.keyboard_snapshot();
+}
+
+void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
+{
+    Runtime& runtime = program_window.runtime;
+    const auto x_window = current_x_window();
+    system.message_boxes.set_owner_window(x_window);
+    system.pause_keys.start(
+        x_window,
+        [&runtime](PauseKeyEvent event) {
+            take_pause_or_scroll_lock(runtime, event.scroll_lock, event.with_ctrl, event.pressed);
+        },
+        [&runtime] { request_close(runtime); },
+        [&runtime](LockToggles toggles) { update_lock_keys(runtime, toggles); });
+    runtime.wake_window = [&system] { system.frame_ready.signal(); };
+}
+
+void run_window_events(WindowSystem& system, ProgramWindow& program_window)
+{
+    for (;;) {
+        program_window.toolkit_work_posted = false;
+        glutMainLoopEvent();
+        if (program_window.window == 0) {
+            return;
+        }
+        if (program_window.toolkit_work_posted || x_events_waiting()) {
+            continue;
+        }
+        pollfd waits[2] = { { x_connection_descriptor(), POLLIN, 0 }, { system.frame_ready.descriptor(), POLLIN, 0 } };
+        if (poll(waits, 2, -1) > 0 && (waits[1].revents & POLLIN) != 0 && system.frame_ready.drain()) {
+            post_redisplay(program_window);
+        }
+    }
+}
+
+void detach_window_system(WindowSystem& system)
+{
+    system.message_boxes.set_owner_window(0);
+}

@@ -1,0 +1,3 @@
+#include "platform/console.h"
+
+void use_parent_console() { }

@@ -1,0 +1,18 @@
+#include "platform/program_file.h"
+
+#include <unistd.h>
+
+std::string running_program_file(const char* fallback)
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return fallback != nullptr ? fallback : "";
+    }
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+bool enter_directory(const std::string& directory)
+{
+    return chdir(directory.c_str()) == 0;
+}

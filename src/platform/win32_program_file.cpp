@@ -1,0 +1,28 @@
+#include "platform/program_file.h"
+
+#include "platform/win32_text.h"
+
+#include <windows.h>
+
+#include <vector>
+
+std::string running_program_file(const char* fallback)
+{
+    // Paths may be longer than MAX_PATH; grow until the name fits.
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return fallback != nullptr ? fallback : "";
+        }
+        if (length < path.size()) {
+            return utf8_of_wide(std::wstring_view(path.data(), length));
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+bool enter_directory(const std::string& directory)
+{
+    return SetCurrentDirectoryW(wide_of_utf8(directory).c_str()) != 0;
+}
