@@ -26,6 +26,11 @@ add_library(PNG::PNG INTERFACE IMPORTED)
 target_include_directories(PNG::PNG INTERFACE ${CALIBRO_PNG_INCLUDE})
 target_link_libraries(PNG::PNG INTERFACE ${CALIBRO_PNG_LIBRARY} ${CALIBRO_ZLIB_LIBRARY})
 
+# Windows 10 and later; windows.h without its min and max macros; the C
+# library's thread-safe localtime_r, as on Linux.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN
+  _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+
 # No DLL beside the program: the C++ runtime, libgcc and winpthreads are linked in.
 add_link_options(-static)
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 class RaiseError : public ::testing::Test {
@@ -70,6 +73,47 @@ TEST_F(RaiseError, NumbersBesideTheCriticalRangesArePending)
         EXPECT_EQ(runtime->errors.pending_error, number);
     }
     EXPECT_TRUE(platform.message_boxes.shown().empty());
+}
+
+// The death test's child ends for real, and says which box it showed.
+class EndingProcess final : public ProcessControl {
+public:
+    [[noreturn]] void end_process(int status) override
+    {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+};
+
+class BoxesOnStandardError final : public MessageBoxes {
+public:
+    MessageBoxResult show_message_box(const MessageBoxRequest& request) override
+    {
+        std::fprintf(stderr, "[%.*s: %.*s]\n", static_cast<int>(request.caption.size()), request.caption.data(),
+            static_cast<int>(request.text.size()), request.text.data());
+        return MessageBoxResult::ok;
+    }
+    void withdraw_all_boxes() override { }
+};
+
+TEST(ArithmeticFault, ADivisionByZeroInTheDrillEndsThroughCriticalErrorEleven)
+{
+    EXPECT_EXIT(
+        {
+            TestPlatform platform;
+            BoxesOnStandardError boxes;
+            EndingProcess process;
+            auto runtime = make_test_runtime(platform);
+            runtime->platform.message_boxes = &boxes;
+            runtime->platform.process = &process;
+            install_arithmetic_fault_handler(*runtime);
+            // Both volatile, so that the compiler emits a real division.
+            volatile int dividend = 7;
+            volatile int zero = 0;
+            std::fprintf(stderr, "quotient %d\n", dividend / zero);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "\\[Critical Error: Division by zero\\]");
 }
 
 } // namespace

@@ -1,0 +1,173 @@
+// The program on Windows: Windows' message boxes and printing service, and
+// the toolkit's window procedure taken over for what the toolkit does not
+// do for us: Pause and Break become key codes before it sees them, Ctrl with
+// Scroll Lock ends the program, the lock toggles are followed from the
+// window's own key messages, and a close request only sets the flag. The
+// window thread sleeps in MsgWaitForMultipleObjects until a message or the
+// event that frame production sets wakes it.
+
+#include "display/window_system.h"
+
+#include "display/main_loop.h"
+#include "display/program_window.h"
+#include "input/keyboard.h"
+#include "platform/system_clock.h"
+#include "platform/system_process.h"
+#include "platform/win32_keyboard_state.h"
+#include "platform/win32_message_box.h"
+#include "platform/win32_printer.h"
+#include "runtime.h"
+
+#include <windows.h>
+
+#include <GL/freeglut.h>
+
+class WindowSystem {
+public:
+    SystemClock clock;
+    Win32MessageBoxes message_boxes;
+    Win32Printer printer;
+    SystemProcess process;
+    Win32KeyboardState keyboard;
+    Runtime* runtime = nullptr;
+    HWND window = nullptr;
+    // The toolkit's own window procedure, which gets every other message.
+    WNDPROC toolkit_procedure = nullptr;
+    bool toolkit_procedure_unicode = true;
+    // Set by frame production (main-loop thread) when a frame is ready.
+    HANDLE frame_ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+};
+
+namespace {
+
+const wchar_t* const window_system_property = L"calibro.window-system";
+
+LRESULT pass_to_toolkit(WindowSystem& system, HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    return system.toolkit_procedure_unicode ? CallWindowProcW(system.toolkit_procedure, window, message, w, l)
+                                            : CallWindowProcA(system.toolkit_procedure, window, message, w, l);
+}
+
+bool ctrl_held()
+{
+    return GetKeyState(VK_CONTROL) < 0;
+}
+
+// Pause, Break and Scroll Lock, which the toolkit does not report; true when
+// the message was one of them and has been taken.
+bool take_key_the_toolkit_misses(Runtime& runtime, WPARAM key, bool pressed)
+{
+    switch (key) {
+    case VK_PAUSE:
+        take_pause_or_scroll_lock(runtime, false, ctrl_held(), pressed);
+        return true;
+    case VK_CANCEL: // what Windows makes of Ctrl with Pause
+        take_pause_or_scroll_lock(runtime, false, true, pressed);
+        return true;
+    case VK_SCROLL:
+        take_pause_or_scroll_lock(runtime, true, ctrl_held(), pressed);
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK program_window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    auto& system = *static_cast<WindowSystem*>(GetPropW(window, window_system_property));
+    Runtime& runtime = *system.runtime;
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        const bool pressed = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+        if (take_key_the_toolkit_misses(runtime, w, pressed)) {
+            return 0;
+        }
+        const LRESULT result = pass_to_toolkit(system, window, message, w, l);
+        if (w == VK_CAPITAL || w == VK_NUMLOCK) {
+            update_lock_keys(runtime, win32_lock_toggles());
+        }
+        return result;
+    }
+    case WM_SETFOCUS:
+        // The toggles may have changed while another window had the keyboard.
+        update_lock_keys(runtime, win32_lock_toggles());
+        break;
+    case WM_SYSCOMMAND:
+        // A lone Alt or F10 would open the window menu, which takes the next
+        // keys away from the drill.
+        if ((w & 0xFFF0) == SC_KEYMENU) {
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // The close box, the window menu and Alt+F4: the program ends
+        // through its shutdown, and the window stays until the process ends.
+        request_close(runtime);
+        return 0;
+    default:
+        break;
+    }
+    return pass_to_toolkit(system, window, message, w, l);
+}
+
+} // namespace
+
+WindowSystem& open_window_system(Runtime& runtime)
+{
+    // Lives until the process ends, which happens without returning; the
+    // heap keeps it away from static destructors.
+    auto& system = *new WindowSystem;
+    system.runtime = &runtime;
+    runtime.platform = { &system.message_boxes, &system.clock, &system.printer, &system.process };
+    system.message_boxes.set_break_handler([&runtime] { request_program_end(runtime); });
+    return system;
+}
+
+std::optional<KeyboardSnapshot> keyboard_at_start(WindowSystem& system)
+{
+    return system.keyboard.keyboard_snapshot();
+}
+
+void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
+{
+    Runtime& runtime = program_window.runtime;
+    const HWND window = WindowFromDC(wglGetCurrentDC());
+    system.window = window;
+    system.message_boxes.set_owner_window(window);
+    if (window != nullptr) {
+        SetPropW(window, window_system_property, &system);
+        system.toolkit_procedure_unicode = IsWindowUnicode(window) != 0;
+        const auto ours = reinterpret_cast<LONG_PTR>(program_window_procedure);
+        system.toolkit_procedure = reinterpret_cast<WNDPROC>(system.toolkit_procedure_unicode
+                ? SetWindowLongPtrW(window, GWLP_WNDPROC, ours)
+                : SetWindowLongPtrA(window, GWLP_WNDPROC, ours));
+    }
+    runtime.wake_window = [&system] { SetEvent(system.frame_ready); };
+}
+
+void run_window_events(WindowSystem& system, ProgramWindow& program_window)
+{
+    for (;;) {
+        program_window.toolkit_work_posted = false;
+        glutMainLoopEvent();
+        if (program_window.window == 0) {
+            return;
+        }
+        if (program_window.toolkit_work_posted) {
+            continue;
+        }
+        const DWORD woken
+            = MsgWaitForMultipleObjectsEx(1, &system.frame_ready, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0) {
+            post_redisplay(program_window);
+        }
+    }
+}
+
+void detach_window_system(WindowSystem& system)
+{
+    system.message_boxes.set_owner_window(nullptr);
+}

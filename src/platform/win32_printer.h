@@ -1,0 +1,25 @@
+#pragma once
+// Printing through the Windows printing service: the default printer's
+// device context ("WINSPOOL"), one document named "Document" with one page,
+// the page stretched over the printable area by nearest-pixel sampling and
+// sent as device-independent bitmap rows, one row at a time.
+//
+// A page that cannot be printed is dropped, as the drill expects. Where the
+// program has a standard error (started from a console or with its output
+// redirected), one line names the cause for the teacher or technician.
+
+#include "platform/printer.h"
+
+class Win32Printer final : public Printer {
+public:
+    // `report` is the Windows handle the lines go to; null for the
+    // process's standard error as it is when a page is dropped.
+    explicit Win32Printer(void* report = nullptr)
+        : report_(report)
+    {
+    }
+    void print_page(const PageImage& page) override;
+
+private:
+    void* report_;
+};
