@@ -267,17 +267,14 @@ TEST(WaitingDrill, UsesUnderTwoPercentOfACoreOnTheTitle)
     DrillHarness run;
     reach_title(run);
     run.advance_clock(1000); // past the half second: the title polls for a key
-    const std::optional<clockid_t> cpu_clock = run.drill_cpu_clock();
-    ASSERT_TRUE(cpu_clock.has_value());
-    timespec cpu_before {};
-    timespec cpu_after {};
-    ASSERT_EQ(clock_gettime(*cpu_clock, &cpu_before), 0);
+    const auto cpu_before = run.drill_cpu_time();
+    ASSERT_TRUE(cpu_before.has_value());
     const auto real_before = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2s);
-    ASSERT_EQ(clock_gettime(*cpu_clock, &cpu_after), 0);
+    const auto cpu_after = run.drill_cpu_time();
+    ASSERT_TRUE(cpu_after.has_value());
     const std::chrono::duration<double> real = std::chrono::steady_clock::now() - real_before;
-    const double cpu = static_cast<double>(cpu_after.tv_sec - cpu_before.tv_sec)
-        + static_cast<double>(cpu_after.tv_nsec - cpu_before.tv_nsec) / 1e9;
+    const double cpu = (*cpu_after - *cpu_before).count();
     EXPECT_LT(cpu / real.count(), 0.02) << cpu << " s of CPU in " << real.count() << " s";
     // Still on the title, and a key still goes through at once.
     run.type("y");

@@ -4,6 +4,9 @@
 #include "screen/screen_mode.h"
 
 #include <pthread.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 DrillHarness::DrillHarness() : runtime(make_test_runtime(platform)) { prepare_runtime(*runtime); }
 
@@ -100,11 +103,29 @@ RgbImage DrillHarness::snapshot_active()
     return image_of_page(*destination_image(runtime->screen));
 }
 
-std::optional<clockid_t> DrillHarness::drill_cpu_clock()
+std::optional<std::chrono::duration<double>> DrillHarness::drill_cpu_time()
 {
-    clockid_t clock {};
-    if (!drill_thread_.joinable() || pthread_getcpuclockid(drill_thread_.native_handle(), &clock) != 0) {
+    if (!drill_thread_.joinable()) {
         return std::nullopt;
     }
-    return clock;
+#ifdef _WIN32
+    FILETIME created {};
+    FILETIME ended {};
+    FILETIME kernel {};
+    FILETIME user {};
+    if (GetThreadTimes(pthread_gethandle(drill_thread_.native_handle()), &created, &ended, &kernel, &user) == 0) {
+        return std::nullopt;
+    }
+    const auto hundreds_of_nanoseconds = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    };
+    return std::chrono::duration<double>((hundreds_of_nanoseconds(kernel) + hundreds_of_nanoseconds(user)) / 1e7);
+#else
+    clockid_t clock {};
+    timespec used {};
+    if (pthread_getcpuclockid(drill_thread_.native_handle(), &clock) != 0 || clock_gettime(clock, &used) != 0) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double>(static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9);
+#endif
 }

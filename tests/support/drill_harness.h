@@ -45,8 +45,9 @@ public:
     }
     // The page that text and drawing go to, which during the animation is not the visible one.
     [[nodiscard]] RgbImage snapshot_active();
-    // The CPU clock of the drill thread alone (the thread is named "drill"); none before start().
-    [[nodiscard]] std::optional<clockid_t> drill_cpu_clock();
+    // The CPU time the drill thread alone has used so far (the thread is
+    // named "drill"); none before start().
+    [[nodiscard]] std::optional<std::chrono::duration<double>> drill_cpu_time();
 
     // settle() moves the clock on while keys wait behind a timed wait; a test
     // that watches such a wait itself turns this off.
