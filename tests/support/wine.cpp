@@ -1,0 +1,91 @@
+#include "wine.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* prefix_variable = "CALIBRO_WINE_PREFIX";
+
+} // namespace
+
+std::string windows_build_directory()
+{
+    const char* other = std::getenv("CALIBRO_WINDOWS_BUILD");
+    return other != nullptr && *other != '\0' ? other : CALIBRO_SOURCE_DIR "/build-windows";
+}
+
+std::string windows_program()
+{
+    return windows_build_directory() + "/calibro.exe";
+}
+
+std::string windows_installer()
+{
+    return windows_build_directory() + "/calibro-" CALIBRO_EXPECTED_VERSION "-x64.msi";
+}
+
+std::string wine_run_script()
+{
+    return windows_build_directory() + "/wine-run";
+}
+
+::testing::AssertionResult windows_build_present()
+{
+    for (const std::string& file : { windows_program(), wine_run_script() }) {
+        if (!std::filesystem::exists(file)) {
+            return ::testing::AssertionFailure() << file << " is missing: make the Windows build with scripts/build-windows";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+WinePrefix::WinePrefix(Kind kind)
+    : kind_(kind)
+{
+    if (kind_ == shared) {
+        path_ = windows_build_directory() + "/wine-prefix";
+        unsetenv(prefix_variable);
+        return;
+    }
+    std::filesystem::create_directories(test_output_directory());
+    std::string pattern = test_output_directory() + "/wine-prefix-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) {
+        path_ = pattern;
+        setenv(prefix_variable, path_.c_str(), 1);
+    }
+}
+
+WinePrefix::~WinePrefix()
+{
+    if (kind_ == shared || path_.empty()) {
+        return;
+    }
+    // The prefix's server and the programs it still runs end with it.
+    setenv("WINEPREFIX", path_.c_str(), 1);
+    static_cast<void>(run_on_display("", { "wineserver", "-k" }, std::chrono::seconds(20)));
+    unsetenv("WINEPREFIX");
+    unsetenv(prefix_variable);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> wine_command(const std::vector<std::string>& words)
+{
+    std::vector<std::string> command = { wine_run_script() };
+    command.insert(command.end(), words.begin(), words.end());
+    return command;
+}
+
+CommandOutput run_under_wine(
+    const std::string& display, const std::vector<std::string>& words, std::chrono::milliseconds timeout)
+{
+    return run_on_display(display, wine_command(words), timeout);
+}
+
+std::string without_carriage_returns(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The Windows program under Wine, for tests on Linux: where the Windows
+// build is, and Wine prefixes to run it in. Every Wine command goes through
+// the build's wine-run script, which makes a prefix on first use and keeps
+// Wine quiet and away from the user's desktop menus.
+
+#include "xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The Windows build folder: CALIBRO_WINDOWS_BUILD, else build-windows in
+// the source tree (what scripts/build-windows makes).
+[[nodiscard]] std::string windows_build_directory();
+[[nodiscard]] std::string windows_program();    // calibro.exe there
+[[nodiscard]] std::string windows_installer();  // calibro-VERSION-x64.msi there
+[[nodiscard]] std::string wine_run_script();    // wine-run there
+
+// Whether the Windows build has been made; the message says how to make it.
+[[nodiscard]] ::testing::AssertionResult windows_build_present();
+
+// A Wine prefix for one test. The shared one is the build's own
+// (windows build/wine-prefix), which running the program leaves as it was;
+// a private one is made fresh for a test that changes the prefix
+// (installing, printers) and removed, its Wine server stopped, at the end.
+// Either way the test's wine-run commands use it while the object lives
+// (it sets CALIBRO_WINE_PREFIX in the test's environment).
+class WinePrefix {
+public:
+    enum Kind { shared, private_to_test };
+    explicit WinePrefix(Kind kind = shared);
+    ~WinePrefix();
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // A path inside the prefix's C: drive ("Program Files/Calibro" ...).
+    [[nodiscard]] std::string drive_c(const std::string& inside) const { return path_ + "/drive_c/" + inside; }
+
+private:
+    Kind kind_;
+    std::string path_;
+};
+
+// {wine-run, words...}: a Windows program (or one of Wine's own, such as
+// msiexec) in the current prefix.
+[[nodiscard]] std::vector<std::string> wine_command(const std::vector<std::string>& words);
+
+// Runs a Windows program in the current prefix on `display` (none when
+// empty) and waits for it; standard output and error as it wrote them.
+[[nodiscard]] CommandOutput run_under_wine(const std::string& display, const std::vector<std::string>& words,
+    std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// Wine writes Windows line ends; the Linux texts have bare line feeds.
+[[nodiscard]] std::string without_carriage_returns(std::string text);
