@@ -119,29 +119,6 @@ TEST_F(ProgramWindow, YesToTheExitQuestionEndsAfterOneMoreKey)
     EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0));
 }
 
-// Position 3 of the cycle on the 1280 × 1024 screen: the 640 × 350 frame
-// doubled to 1280 × 700 in rows 162 to 861, black bars above and below.
-::testing::AssertionResult shows_doubled_between_bars(const RgbImage& captured, const RgbImage& frame)
-{
-    if (captured.width != 1280 || captured.height != 1024) {
-        return ::testing::AssertionFailure() << "size " << captured.width << "x" << captured.height;
-    }
-    for (int y = 0; y < captured.height; ++y) {
-        for (int x = 0; x < captured.width; ++x) {
-            const bool in_picture = y >= 162 && y <= 861;
-            const std::uint32_t expected = in_picture
-                ? frame.pixels[static_cast<std::size_t>((y - 162) / 2) * 640 + static_cast<std::size_t>(x / 2)]
-                : 0U;
-            const std::uint32_t actual
-                = captured.pixels[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)];
-            if ((actual & 0xFFFFFFU) != (expected & 0xFFFFFFU)) {
-                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " is " << std::hex << actual;
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST_F(ProgramWindow, AltEnterCyclesFullScreenAndComesBackAfterFivePresses)
 {
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));

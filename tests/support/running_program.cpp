@@ -196,7 +196,9 @@ void ProgramWindowTest::start_program(const std::vector<std::string>& arguments)
 {
     using namespace std::chrono_literals;
     ASSERT_TRUE(server.running()) << server.failure();
-    program = std::make_unique<RunningProgram>(server.display(), CALIBRO_PROGRAM, arguments);
+    std::vector<std::string> words(program_command.begin() + 1, program_command.end());
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    program = std::make_unique<RunningProgram>(server.display(), program_command.front(), words);
     ASSERT_TRUE(program->started());
     const auto found = find_window_by_title(server.display(), "Untitled", 20s);
     ASSERT_TRUE(found) << "no window titled Untitled";
@@ -209,7 +211,9 @@ void ProgramWindowTest::start_program(const std::vector<std::string>& arguments)
 void ProgramWindowTest::press(const std::vector<std::string>& keys)
 {
     for (const std::string& key : keys) {
-        ASSERT_TRUE(press_keys(server.display(), window, { key })) << key;
+        ASSERT_TRUE(keys_through_focus ? type_into_focused_window(server.display(), window, { key })
+                                       : press_keys(server.display(), window, { key }))
+            << key;
     }
 }
 
@@ -229,6 +233,27 @@ void ProgramWindowTest::reach_count_screen()
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
     press({ "s" });
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
+}
+
+::testing::AssertionResult shows_doubled_between_bars(const RgbImage& captured, const RgbImage& frame)
+{
+    if (captured.width != 1280 || captured.height != 1024) {
+        return ::testing::AssertionFailure() << "size " << captured.width << "x" << captured.height;
+    }
+    for (int y = 0; y < captured.height; ++y) {
+        for (int x = 0; x < captured.width; ++x) {
+            const bool in_picture = y >= 162 && y <= 861;
+            const std::uint32_t expected = in_picture
+                ? frame.pixels[static_cast<std::size_t>((y - 162) / 2) * 640 + static_cast<std::size_t>(x / 2)]
+                : 0U;
+            const std::uint32_t actual
+                = captured.pixels[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)];
+            if ((actual & 0xFFFFFFU) != (expected & 0xFFFFFFU)) {
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " is " << std::hex << actual;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // The rows of text on the window's 80 × 25 cells of 8 × 14 pixels, read

@@ -68,6 +68,11 @@ private:
 [[nodiscard]] bool window_has_size(
     const std::string& display, WindowId window, int width, int height, std::chrono::milliseconds limit);
 
+// Position 3 of the Alt+Enter cycle (aspect kept) on a 1280 × 1024 screen:
+// the 640 × 350 frame doubled to 1280 × 700 in rows 162 to 861, black bars
+// above and below.
+[[nodiscard]] ::testing::AssertionResult shows_doubled_between_bars(const RgbImage& captured, const RgbImage& frame);
+
 // The rows of text on the window's 80 × 25 cells of 8 × 14 pixels, read
 // from their glyphs (any pixel that is not black is ink); nothing when the
 // window cannot be read at 640 × 350.
@@ -82,6 +87,13 @@ protected:
         : server(screen)
     {
     }
+
+    // The program and the words before its arguments: this build's program,
+    // or Wine and the Windows program in a Wine test.
+    std::vector<std::string> program_command { CALIBRO_PROGRAM };
+    // Keys typed as real key events into the focused window (XTEST), which
+    // is how Wine takes them, rather than sent to the window.
+    bool keys_through_focus = false;
 
     // Starts the program and waits for its window, then moves the window to
     // the screen's corner: with no window manager the toolkit's default place

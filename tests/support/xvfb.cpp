@@ -386,6 +386,13 @@ bool press_keys(const std::string& display, WindowId window, const std::vector<s
     return result.status == 0 || (!result.timed_out && result.errors.find("BadWindow") != std::string::npos);
 }
 
+bool type_into_focused_window(const std::string& display, WindowId window, const std::vector<std::string>& keys)
+{
+    std::vector<std::string> command = { "xdotool", "windowfocus", "--sync", std::to_string(window), "key" };
+    command.insert(command.end(), keys.begin(), keys.end());
+    return run_on_display(display, command).status == 0;
+}
+
 bool click_at(const std::string& display, WindowId window, int x, int y)
 {
     return run_on_display(display,

@@ -89,6 +89,12 @@ struct WindowGeometry {
 // The window may close on the last key.
 [[nodiscard]] bool press_keys(const std::string& display, WindowId window, const std::vector<std::string>& keys);
 
+// Gives the window the input focus and types keys as real key events
+// (XTEST), one after another: what a program that ignores sent events, such
+// as one under Wine, takes.
+[[nodiscard]] bool type_into_focused_window(
+    const std::string& display, WindowId window, const std::vector<std::string>& keys);
+
 // Clicks the first mouse button at a point inside the window.
 [[nodiscard]] bool click_at(const std::string& display, WindowId window, int x, int y);
 

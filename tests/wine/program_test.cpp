@@ -1,0 +1,204 @@
+// The Windows program under Wine, in a window on a private X server: it must
+// show and do what the Linux program does. Its pictures are compared with
+// the same reference pictures as the Linux window's, its command-line
+// answers with the Linux program's own.
+
+#include "display/command_line.h"
+#include "running_program.h"
+#include "wine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class WineProgramWindow : public ProgramWindowTest {
+protected:
+    explicit WineProgramWindow(ScreenSize screen = {})
+        : ProgramWindowTest(screen)
+    {
+        program_command = { wine_run_script(), windows_program() };
+        keys_through_focus = true;
+    }
+
+    void SetUp() override { ASSERT_TRUE(windows_build_present()); }
+
+    // Waits until the window's inside has the size and, once it has, the
+    // picture stands still.
+    std::optional<RgbImage> settled_at_size(ScreenSize size)
+    {
+        if (!window_has_size(server.display(), window, size.width, size.height, 10s)) {
+            return std::nullopt;
+        }
+        return settled_capture(server.display(), window);
+    }
+
+    WinePrefix prefix;
+};
+
+TEST_F(WineProgramWindow, ShowsTheTitleAsTheLinuxWindowDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 10s));
+    ASSERT_NO_FATAL_FAILURE(reach_title());
+}
+
+TEST_F(WineProgramWindow, TypedNameAppearsAndTheCountScreenFollows)
+{
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_NO_FATAL_FAILURE(reach_count_screen());
+    press({ "plus" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_count_20"));
+}
+
+TEST_F(WineProgramWindow, YesToTheExitQuestionEndsWithStatusZeroAfterOneMoreKey)
+{
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_NO_FATAL_FAILURE(ask_exit_question_at_title());
+    press({ "s" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_press_any_key"));
+    EXPECT_FALSE(program->wait_for_exit(300ms)) << "ended before the last key";
+    press({ "x" });
+    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+}
+
+// Every way to stop the program at the title ends it with status 0: the
+// window's close request (what the close box sends), and the stop keys.
+TEST_F(WineProgramWindow, StopsEndWithStatusZero)
+{
+    struct Stop {
+        const char* name;
+        const char* key; // null: the close request
+    };
+    const Stop stops[] = {
+        { "closing the window", nullptr },
+        { "Alt+F4", "alt+F4" },
+        { "Ctrl+Pause", "ctrl+Pause" },
+        { "Ctrl+Scroll Lock", "ctrl+Scroll_Lock" },
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        ASSERT_NO_FATAL_FAILURE(start_program());
+        ASSERT_NO_FATAL_FAILURE(reach_title());
+        if (stop.key == nullptr) {
+            ASSERT_TRUE(request_window_close(server.display(), window));
+        } else {
+            press({ stop.key });
+        }
+        EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+        program.reset();
+    }
+}
+
+// Pressed while the animation runs, Pause stops it; the picture must stand
+// still, and the next key only resumes.
+TEST_F(WineProgramWindow, PauseFreezesThePictureAndTheNextKeyOnlyResumes)
+{
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    press({ "Pause" });
+    std::this_thread::sleep_for(300ms);
+    const auto paused_at = capture_window(server.display(), window);
+    std::this_thread::sleep_for(1500ms);
+    const auto later = capture_window(server.display(), window);
+    ASSERT_TRUE(paused_at && later);
+    if (equals_reference(*paused_at, "e2e_animation_end")) {
+        GTEST_SKIP() << "the animation was over before Pause took effect: a still picture proves nothing";
+    }
+    EXPECT_TRUE(paused_at->pixels == later->pixels) << "the picture changed while paused";
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 0ms)) << "the resuming key went on";
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
+}
+
+// Alt+Enter walks the four full-screen positions, each the picture the
+// Linux program shows there, and comes back to the window; the drill sees
+// none of the presses.
+TEST_F(WineProgramWindow, AltEnterReachesTheFullScreenPositionsAndComesBack)
+{
+    struct Position {
+        const char* reference;
+        int tolerance; // steps of 255 a channel may differ by (linear filtering rounds)
+    };
+    const Position positions[] = {
+        { "display_mode_1280x1024_stretched", 0 },
+        { "display_mode_1280x1024_stretched_smooth", 1 },
+        { "display_mode_1280x1024_aspect", 0 },
+        { "display_mode_1280x1024_aspect_smooth", 1 },
+    };
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_NO_FATAL_FAILURE(reach_title());
+    std::optional<RgbImage> shown = settled_capture(server.display(), window);
+    for (const Position& position : positions) {
+        SCOPED_TRACE(position.reference);
+        press({ "alt+Return" });
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const auto now = capture_window(server.display(), window);
+                return now && shown && (now->width != shown->width || now->pixels != shown->pixels);
+            },
+            10s))
+            << "Alt+Enter changed nothing";
+        shown = settled_at_size({ 1280, 1024 });
+        ASSERT_TRUE(shown) << "no still full-screen picture";
+        EXPECT_TRUE(matches_golden(position.reference, *shown, position.tolerance));
+    }
+    press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 10s));
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
+    press({ "space" });
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_name"));
+}
+
+TEST_F(WineProgramWindow, StartsInFullScreenWhereTheOptionSays)
+{
+    ASSERT_NO_FATAL_FAILURE(start_program({ "--fullscreen" }));
+    const std::optional<RgbImage> shown = settled_at_size({ 1280, 1024 });
+    ASSERT_TRUE(shown) << "not in full screen";
+    // The aspect-kept position: the picture doubled between black bars.
+    RgbImage animation_end;
+    ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_animation_end.png", animation_end));
+    EXPECT_TRUE(shows_doubled_between_bars(*shown, animation_end));
+    press({ "alt+Return" });
+    press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 10s));
+    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+}
+
+// The answers that open no window: the Linux program's texts (with Windows
+// line ends) and statuses.
+TEST(WineProgramCommandLine, AnswersAsTheLinuxProgramDoes)
+{
+    ASSERT_TRUE(windows_build_present());
+    WinePrefix prefix;
+    const std::vector<std::vector<std::string>> argument_lists = {
+        { "--help" },
+        { "-h" },
+        { "--version" },
+        { "--fullscreen=wrong" },
+        { "--bogus" },
+        { "aula3" },
+    };
+    for (const auto& arguments : argument_lists) {
+        const std::string shown = ::testing::PrintToString(arguments);
+        std::vector<std::string> linux_command = { CALIBRO_PROGRAM };
+        linux_command.insert(linux_command.end(), arguments.begin(), arguments.end());
+        const CommandOutput expected = run_on_display("", linux_command, 10s);
+        std::vector<std::string> windows_words = { windows_program() };
+        windows_words.insert(windows_words.end(), arguments.begin(), arguments.end());
+        const CommandOutput answered = run_under_wine("", windows_words);
+        EXPECT_FALSE(answered.timed_out) << shown;
+        EXPECT_EQ(answered.status, expected.status) << shown;
+        EXPECT_EQ(without_carriage_returns(answered.output), expected.output) << shown;
+        EXPECT_EQ(without_carriage_returns(answered.errors), expected.errors) << shown;
+    }
+}
+
+} // namespace
