@@ -16,6 +16,14 @@
 //   only that knows when the page changed.
 //
 //   measure_window PROGRAM [BEFORE_PROGRAM]
+//   measure_window --wine
+//
+// With --wine it measures the Windows build's program under Wine instead
+// (tests/support/wine.h finds the build), in a Wine prefix of its own: the
+// waiting program's share of a core with Wine's server and its other
+// processes beside it, in the window and each full-screen position, and
+// key to screen in the name field. Wine takes no sent key events, so there
+// the keys go in through the XTEST extension to the focused window.
 //
 // Keys go to the window as X key events sent straight from here, so no
 // helper process sits between the clock reading and the key; the window is
@@ -29,10 +37,13 @@
 #include "runtime.h"
 #include "shared_memory_reader.h"
 #include "window_damage.h"
+#include "wine.h"
 #include "xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <dirent.h>
@@ -55,6 +66,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -153,6 +165,44 @@ CpuShares cpu_over(pid_t program, pid_t server, std::chrono::milliseconds span)
     const double elapsed = ms_between(from, SteadyClock::now()) * 1e6;
     return { static_cast<double>(process_cpu_ns(program) - program_before) / elapsed,
         static_cast<double>(process_cpu_ns(server) - server_before) / elapsed };
+}
+
+// The processes started in the Wine prefix `prefix` (they carry it in
+// their environment), but for `program`: Wine's server in `server`, its
+// service processes in `others`.
+void find_wine_processes(const std::string& prefix, pid_t program, pid_t& server, std::vector<pid_t>& others)
+{
+    server = -1;
+    others.clear();
+    const std::string marker = "WINEPREFIX=" + prefix;
+    DIR* directory = opendir("/proc");
+    if (directory == nullptr) {
+        return;
+    }
+    while (dirent* entry = readdir(directory)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0 || pid == program) {
+            continue;
+        }
+        std::ifstream environ_file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+        std::string variable;
+        bool in_prefix = false;
+        while (std::getline(environ_file, variable, '\0')) {
+            in_prefix = in_prefix || variable == marker;
+        }
+        if (!in_prefix) {
+            continue;
+        }
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("wineserver", 0) == 0) {
+            server = pid;
+        } else {
+            others.push_back(pid);
+        }
+    }
+    closedir(directory);
 }
 
 long status_kb(pid_t process, const char* field)
@@ -272,6 +322,21 @@ public:
         program_ = std::make_unique<RunningProgram>(server.display(), program);
         pid_ = program_->started() ? program_->process() : -1;
     }
+    // The Windows program under Wine, whose process is the one started here
+    // (Wine's launchers replace themselves with it).
+    Session(XvfbServer& server, Display* keys, SharedMemoryReader& reader, const std::vector<std::string>& wine,
+        const std::string& wine_prefix)
+        : server_(server)
+        , keys_(keys)
+        , reader_(reader)
+        , through_focus_(true)
+        , wine_prefix_(wine_prefix)
+    {
+        started_ = SteadyClock::now();
+        program_ = std::make_unique<RunningProgram>(
+            server.display(), wine.front(), std::vector<std::string>(wine.begin() + 1, wine.end()));
+        pid_ = program_->started() ? program_->process() : -1;
+    }
     Session(XvfbServer& server, Display* keys, SharedMemoryReader& reader)
         : server_(server)
         , keys_(keys)
@@ -287,6 +352,8 @@ public:
     [[nodiscard]] WindowId window() const { return window_; }
     [[nodiscard]] const InProcessProgram* in_process() const { return in_process_.get(); }
     [[nodiscard]] int position() const { return position_; }
+    // The Wine prefix the program runs in; empty for a Linux program.
+    [[nodiscard]] const std::string& wine_prefix() const { return wine_prefix_; }
 
     bool open()
     {
@@ -301,6 +368,9 @@ public:
         // With no window manager the window sits a pixel off the screen, where it cannot be read.
         XMoveWindow(keys_, window_, 0, 0);
         XSync(keys_, False);
+        if (through_focus_ && !type_into_focused_window(server_.display(), window_, {})) {
+            return false;
+        }
         return wait_for_size(640, 350);
     }
 
@@ -334,6 +404,10 @@ public:
 
     void send_key(KeySym symbol)
     {
+        if (through_focus_) {
+            fake_key(symbol);
+            return;
+        }
         XKeyEvent event {};
         event.display = keys_;
         event.window = window_;
@@ -377,7 +451,9 @@ public:
         const auto before = capture();
         // Through xdotool: the toolkit reads Alt from the keyboard's real
         // state, which a sent event does not change. Not timed.
-        if (!press_keys(server_.display(), window_, { "alt+Return" })) {
+        const bool pressed = through_focus_ ? type_into_focused_window(server_.display(), window_, { "alt+Return" })
+                                            : press_keys(server_.display(), window_, { "alt+Return" });
+        if (!pressed) {
             return false;
         }
         const bool sized = next == 0 ? wait_for_size(640, 350) : wait_for_size(screen_size.width, screen_size.height);
@@ -390,6 +466,23 @@ public:
     }
 
 private:
+    // A key pressed and released on the keyboard itself, into the focused window.
+    void fake_key(KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(keys_, symbol);
+        const bool shifted = XkbKeycodeToKeysym(keys_, code, 0, 0) != symbol;
+        const KeyCode shift = XKeysymToKeycode(keys_, XK_Shift_L);
+        if (shifted) {
+            XTestFakeKeyEvent(keys_, shift, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(keys_, code, True, CurrentTime);
+        XTestFakeKeyEvent(keys_, code, False, CurrentTime);
+        if (shifted) {
+            XTestFakeKeyEvent(keys_, shift, False, CurrentTime);
+        }
+        XFlush(keys_);
+    }
+
     bool wait_for_size(int width, int height)
     {
         const bool sized = window_has_size(server_.display(), window_, width, height, 20s);
@@ -409,6 +502,8 @@ private:
     WindowId window_ = 0;
     PixelRegion whole_ { 0, 0, 640, 350 };
     int position_ = 0;
+    bool through_focus_ = false;
+    std::string wine_prefix_;
 };
 
 struct Bench {
@@ -418,9 +513,44 @@ struct Bench {
     Results& results;
 };
 
+// Under Wine the program's share comes with its Wine server's, which does
+// the work of the system's kernel for it, and Wine's service processes'.
+void report_wine_cpu(Bench& bench, Session& session, int column, const std::string& where, std::chrono::milliseconds span)
+{
+    pid_t wine_server = -1;
+    std::vector<pid_t> others;
+    find_wine_processes(session.wine_prefix(), session.pid(), wine_server, others);
+    const std::vector<pid_t> groups[] = { { session.pid() }, { wine_server }, others, { bench.server.process() } };
+    std::vector<std::uint64_t> before[4];
+    for (int i = 0; i < 4; ++i) {
+        for (const pid_t process : groups[i]) {
+            before[i].push_back(process_cpu_ns(process));
+        }
+    }
+    const auto from = SteadyClock::now();
+    std::this_thread::sleep_for(span);
+    const double elapsed = ms_between(from, SteadyClock::now()) * 1e6;
+    double share[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        for (std::size_t k = 0; k < groups[i].size(); ++k) {
+            // A process that ended meanwhile reads as 0: it counts for nothing.
+            const std::uint64_t after = process_cpu_ns(groups[i][k]);
+            share[i] += after > before[i][k] ? static_cast<double>(after - before[i][k]) / elapsed : 0.0;
+        }
+    }
+    bench.results.set("waiting " + where + ", " + position_names[session.position()]
+            + ": program + Wine server (other Wine processes; X server)",
+        column, format("%.3f + %.3f", share[0], share[1]) + format(" (%.3f; %.3f)", share[2], share[3]),
+        "program + Wine server <= 0.02 of a core");
+}
+
 void report_cpu(
     Bench& bench, Session& session, int column, const std::string& where, std::chrono::milliseconds span = cpu_sample)
 {
+    if (!session.wine_prefix().empty()) {
+        report_wine_cpu(bench, session, column, where, span);
+        return;
+    }
     const CpuShares shares = cpu_over(session.pid(), bench.server.process(), span);
     bench.results.set("waiting " + where + ", " + position_names[session.position()] + ": process (X server)", column,
         format("%.3f (%.3f)", shares.program, shares.server), "<= 0.02 of a core");
@@ -754,6 +884,45 @@ bool measure_last_change_to_screen(Bench& bench, int column)
     return true;
 }
 
+// The Windows program under Wine, in a prefix of its own: waiting at the
+// title and in the name field in every position, and key to screen there.
+bool measure_under_wine(Bench& bench)
+{
+    if (!windows_build_present()) {
+        return fail("no Windows build: make it with scripts/build-windows");
+    }
+    WinePrefix prefix(WinePrefix::private_to_test);
+    std::printf("the Windows program under Wine, prefix %s:\n", prefix.path().c_str());
+    const auto command = wine_command({ windows_program() });
+    // The first start in a new prefix makes the prefix; it is not measured.
+    {
+        Session first(bench.server, bench.keys, bench.reader, command, prefix.path());
+        if (!first.open()) {
+            return fail("no window under Wine");
+        }
+    }
+    Session session(bench.server, bench.keys, bench.reader, command, prefix.path());
+    if (!session.open() || !session.settle(1500ms)) {
+        return fail("no settled window under Wine");
+    }
+    const int column = 1;
+    if (!session.press_and_settle(XK_space)) {
+        return fail("no title under Wine");
+    }
+    if (!cpu_in_each_position(bench, session, column, "at the title")) {
+        return false;
+    }
+    if (!session.press_and_settle(XK_space)) {
+        return fail("no name field under Wine");
+    }
+    report_cpu(bench, session, column, "in the name field");
+    if (!report_keys(bench, session, column, true) || !session.next_position()) {
+        return false;
+    }
+    report_cpu(bench, session, column, "in the name field");
+    return report_keys(bench, session, column, false);
+}
+
 void print_table(const Results& results, bool two_programs)
 {
     std::size_t width = 0;
@@ -781,9 +950,10 @@ int ignore_errors(Display*, XErrorEvent*)
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: measure_window PROGRAM [BEFORE_PROGRAM]\n");
+        std::fprintf(stderr, "usage: measure_window PROGRAM [BEFORE_PROGRAM]\n       measure_window --wine\n");
         return 2;
     }
+    const bool under_wine = std::string_view(argv[1]) == "--wine";
     // Column 0 is "before", column 1 the program measured.
     std::vector<std::string> programs;
     if (argc == 3) {
@@ -808,6 +978,12 @@ int main(int argc, char** argv)
     Bench bench { server, keys, reader, results };
     const auto column_of = [&](std::size_t index) { return first_column + static_cast<int>(index); };
 
+    if (under_wine) {
+        const bool measured = measure_under_wine(bench);
+        print_table(results, false);
+        XCloseDisplay(keys);
+        return measured ? 0 : 1;
+    }
     // Each part runs once per program, one after the other.
     bool done = measure_start_up(bench, programs, first_column);
     for (std::size_t i = 0; done && i < programs.size(); ++i) {

@@ -54,6 +54,8 @@ WinePrefix::WinePrefix(Kind kind)
     if (mkdtemp(pattern.data()) != nullptr) {
         path_ = pattern;
         setenv(prefix_variable, path_.c_str(), 1);
+        // Made now, so that no test times its first program start with it.
+        static_cast<void>(run_on_display("", { wine_run_script(), "--prepare" }, std::chrono::minutes(3)));
     }
 }
 

@@ -24,8 +24,9 @@
 
 // A Wine prefix for one test. The shared one is the build's own
 // (windows build/wine-prefix), which running the program leaves as it was;
-// a private one is made fresh for a test that changes the prefix
-// (installing, printers) and removed, its Wine server stopped, at the end.
+// a private one is made fresh (about 15 s) for a test that changes the
+// prefix (installing, printers) and removed, its Wine server stopped, at
+// the end.
 // Either way the test's wine-run commands use it while the object lives
 // (it sets CALIBRO_WINE_PREFIX in the test's environment).
 class WinePrefix {

@@ -388,8 +388,11 @@ bool press_keys(const std::string& display, WindowId window, const std::vector<s
 
 bool type_into_focused_window(const std::string& display, WindowId window, const std::vector<std::string>& keys)
 {
-    std::vector<std::string> command = { "xdotool", "windowfocus", "--sync", std::to_string(window), "key" };
-    command.insert(command.end(), keys.begin(), keys.end());
+    std::vector<std::string> command = { "xdotool", "windowfocus", "--sync", std::to_string(window) };
+    if (!keys.empty()) {
+        command.emplace_back("key");
+        command.insert(command.end(), keys.begin(), keys.end());
+    }
     return run_on_display(display, command).status == 0;
 }
 

@@ -89,9 +89,9 @@ struct WindowGeometry {
 // The window may close on the last key.
 [[nodiscard]] bool press_keys(const std::string& display, WindowId window, const std::vector<std::string>& keys);
 
-// Gives the window the input focus and types keys as real key events
-// (XTEST), one after another: what a program that ignores sent events, such
-// as one under Wine, takes.
+// Gives the window the input focus and types keys (none: only the focus)
+// as real key events (XTEST), one after another: what a program that
+// ignores sent events, such as one under Wine, takes.
 [[nodiscard]] bool type_into_focused_window(
     const std::string& display, WindowId window, const std::vector<std::string>& keys);
 
