@@ -44,7 +44,7 @@ void timed_pause(Runtime& runtime, unsigned return_point)
     numbered_line(runtime, first);
     step(runtime, first, [&] { d.wait_start = static_cast<float>(timer_seconds(runtime)); });
     while (test_step(runtime, first, [&] { return seconds_since(runtime, d.wait_start) < 5.0; })) {
-        poll_key(runtime, first, d.last_key);
+        poll_key(runtime, first, d.last_key, KeyWait::key_or_clock);
         if (test_step(runtime, first, [&] { return !d.last_key.empty(); })) {
             break;
         }

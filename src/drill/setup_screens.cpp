@@ -38,7 +38,7 @@ void title_screen(Runtime& runtime)
         rest_until_woken(runtime.wakeup, std::chrono::milliseconds(1));
     }
     while (test_step(runtime, line, [&] { return d.last_key.empty(); })) {
-        poll_key(runtime, line, d.last_key);
+        poll_key(runtime, line, d.last_key, KeyWait::key_only);
     }
     step(runtime, line, [&] { clear_screen(runtime); });
 }
@@ -58,7 +58,7 @@ line_144:
 
 line_145:
     numbered_line(runtime, 145);
-    poll_key(runtime, 145, d.last_key);
+    poll_key(runtime, 145, d.last_key, KeyWait::key_only);
     step(runtime, 145, [&] { d.last_key = to_upper(d.last_key); });
     if (test_step(runtime, 145, [&] { return d.last_key.empty(); })) {
         goto line_145;

@@ -192,7 +192,7 @@ void exit_question(Runtime& runtime)
     print_line(runtime, line, "                       VOUI VERAMENTE USCIRE ? ([S/N]");
     for (;;) {
         numbered_line(runtime, 127);
-        poll_key(runtime, 127, d.reply_key);
+        poll_key(runtime, 127, d.reply_key, KeyWait::key_only);
         if (test_step(runtime, 127, [&] { return to_upper(d.reply_key) == "S"; })) {
             step(runtime, 127, [&] { end_program(runtime); });
         }

@@ -52,15 +52,21 @@ void print_number_item(Runtime& runtime, std::int32_t line, float value)
     step(runtime, line, [&] { print_number(runtime, value); });
 }
 
-void poll_key(Runtime& runtime, std::int32_t line, ByteString& target)
+void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait)
 {
     const std::uint64_t mark = wake_mark(runtime.wakeup);
     step(runtime, line, [&] { target = read_key(runtime); });
+    if (!target.empty()) {
+        return;
+    }
     // A key, a trap or a stop wakes the rest at once, so its length only
-    // bounds how late a wait notices the clock: 10 ms, as wait_chars rests.
-    // Resting 1 ms woke the thread a thousand times a second, about 2% of a core.
-    if (target.empty()) {
+    // bounds how late a wait notices the clock: a wait that does not watch
+    // the clock rests until woken, which costs nothing while the student
+    // thinks (a 10 ms poll woke the thread a hundred times a second).
+    if (wait == KeyWait::key_or_clock) {
         rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(10));
+    } else {
+        rest_until_woken(runtime.wakeup, mark);
     }
 }
 

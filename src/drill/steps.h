@@ -85,9 +85,14 @@ void print_line(Runtime& runtime, std::int32_t line, const ByteString& text);
 void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text);
 void print_number_item(Runtime& runtime, std::int32_t line, float value);
 
+// What a read_key loop waits for besides a key: only a key (a trap or a
+// stop wakes it too), or also the clock, which it must look at again soon.
+enum class KeyWait { key_only, key_or_clock };
+
 // One poll of a read_key wait: takes a key into `target`; with none waiting
-// the drill rests up to 10 ms, woken at once by a key, a trap or a stop.
-void poll_key(Runtime& runtime, std::int32_t line, ByteString& target);
+// the drill rests until a key, a trap or a stop wakes it, and when the loop
+// also watches the clock, at most 10 ms.
+void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait);
 
 // Entry i of a list; an index outside 0..100 raises 9 and gives null.
 [[nodiscard]] ByteString* list_entry(Runtime& runtime, std::array<ByteString, 101>& list, float index);

@@ -57,12 +57,16 @@ void dispatch_events(Runtime& runtime, std::int32_t line)
 {
     runtime.events.pending_event.store(0, std::memory_order_relaxed);
     runtime.events.repeat_step = 0;
-    while (runtime.events.paused.load(std::memory_order_acquire)
-           || runtime.shutdown.stop_requested.load(std::memory_order_acquire) != 0) {
+    // Paused: the key that ends the pause, or a stop, wakes the rest.
+    for (;;) {
+        const std::uint64_t mark = wake_mark(runtime.wakeup);
         if (runtime.shutdown.stop_requested.load(std::memory_order_acquire) != 0) {
             park_drill_thread(runtime);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!runtime.events.paused.load(std::memory_order_acquire)) {
+            break;
+        }
+        rest_until_woken(runtime.wakeup, mark);
     }
     if (error_pending(runtime.errors)) {
         runtime.error_trap.report_line = line;

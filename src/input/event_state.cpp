@@ -10,10 +10,26 @@ std::uint64_t wake_mark(DrillWakeup& wakeup)
     return wake_count(wakeup);
 }
 
-void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::microseconds limit)
+namespace {
+
+void rest(DrillWakeup& wakeup, std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     wakeup.rests.fetch_add(1, std::memory_order_relaxed);
-    rest_after(wakeup, mark, std::chrono::steady_clock::now() + limit);
+    wakeup.resting.store(true, std::memory_order_relaxed);
+    rest_after(wakeup, mark, deadline);
+    wakeup.resting.store(false, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::microseconds limit)
+{
+    rest(wakeup, mark, std::chrono::steady_clock::now() + limit);
+}
+
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark)
+{
+    rest(wakeup, mark, std::nullopt);
 }
 
 void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit)

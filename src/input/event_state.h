@@ -11,8 +11,10 @@
 #include <mutex>
 
 struct DrillWakeup : Wakeup {
-    // How often the drill has rested; a test harness reads it to know that the drill waits.
+    // How often the drill has rested, and whether it rests now; a test
+    // harness reads them to know that the drill waits.
     std::atomic<std::uint64_t> rests { 0 };
+    std::atomic<bool> resting { false };
 };
 
 // Wakes a drill thread resting in rest_until_woken.
@@ -22,6 +24,10 @@ void wake_drill(DrillWakeup& wakeup);
 [[nodiscard]] std::uint64_t wake_mark(DrillWakeup& wakeup);
 // Rests at most `limit`, returning at once when woken since `mark` was taken.
 void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::microseconds limit);
+// Rests until woken since `mark` was taken, however long that takes: for a
+// wait that only a key, a trap, the end of the pause or a stop can end,
+// every one of which wakes the drill.
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark);
 // Rests at most `limit`, returning early when woken after the call began.
 void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit);
 

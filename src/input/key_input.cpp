@@ -50,8 +50,11 @@ ByteString wait_chars(Runtime& runtime, std::int32_t count)
             break;
         }
         dispatch_events(runtime, 0);
-        // A key press wakes the rest early instead of waiting out the 10 ms poll.
-        rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(10));
+        // Nothing but a key, a trap or a stop ends this wait, and each of
+        // them wakes the rest; with a key just taken the next may be waiting.
+        if (key.empty()) {
+            rest_until_woken(runtime.wakeup, mark);
+        }
     }
     return result;
 }

@@ -142,6 +142,7 @@ void key_down(Runtime& runtime, KeyCode code)
     // while paused gives way to the screen as it is now.
     if (runtime.events.paused.exchange(false, std::memory_order_relaxed)) {
         request_full_frame(runtime);
+        wake_drill(runtime.wakeup);
         return;
     }
     if (code == key_enter && modifiers.alt) {

@@ -28,9 +28,10 @@ void end_program(Runtime& runtime)
         if (!read_key(runtime).empty()) {
             break;
         }
-        // A rest rather than a plain sleep: a key ends it at once, and a
-        // test harness sees the drill waiting here as at any other key wait.
-        rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(100));
+        // A rest rather than a plain sleep: a key or the shutdown ends it at
+        // once, and a test harness sees the drill waiting here as at any
+        // other key wait.
+        rest_until_woken(runtime.wakeup, mark);
         if (runtime.shutdown.stop_requested != 0) {
             park_drill_thread(runtime);
         }

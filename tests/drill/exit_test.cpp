@@ -158,7 +158,8 @@ TEST(DrillErrorHandler, PrinterErrorsWaitForAKeyOthersResumeAtOnce)
             return trimmed(row_text(*visible_image(*runtime), row, 0));
         };
         if (c.printer_message) {
-            ASSERT_TRUE(wait_until([&] { return runtime->wakeup.rests.load() > 3; }));
+            // The handler's message is up once the drill rests in its key wait.
+            ASSERT_TRUE(wait_until([&] { return runtime->wakeup.resting.load(); }));
             std::this_thread::sleep_for(100ms);
             EXPECT_FALSE(finished) << "the handler waits for a key";
             EXPECT_EQ(runs, 1);

@@ -1,5 +1,6 @@
 #include "drill_stand_in.h"
 
+#include "input/keyboard.h"
 #include "platform/system_clock.h"
 
 #include <atomic>
@@ -246,7 +247,7 @@ TEST_F(PauseAndStop, PausedDispatchWaitsUntilThePauseIsCleared)
     std::thread window([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         cleared = true;
-        runtime->events.paused = false;
+        key_down(*runtime, 'x'); // the key that ends the pause
     });
     dispatch_events(*runtime, 40);
     const bool returned_after_clear = cleared.load();

@@ -56,11 +56,15 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
             return true;
         }
         const std::uint64_t before = runtime->wakeup.rests.load();
+        const bool resting_before = runtime->wakeup.resting.load();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const std::uint64_t after = runtime->wakeup.rests.load();
+        const bool resting_all_along = resting_before && after == before && runtime->wakeup.resting.load();
         const bool buffer_empty = buffer.head.load() == buffer.tail.load();
-        // Resting again and again with nothing to take: the drill waits for a key or for the clock.
-        if (buffer_empty && after - before >= 2 && runtime->events.pending_event == 0) {
+        // Resting again and again (a wait that watches the clock), or in one
+        // rest all along (a wait for a key alone), with nothing to take: the
+        // drill waits for a key or for the clock.
+        if (buffer_empty && (after - before >= 2 || resting_all_along) && runtime->events.pending_event == 0) {
             // The drill takes this lock each time it rests, so what it wrote
             // before resting is seen here without a race.
             std::lock_guard rested(runtime->wakeup.mutex);
