@@ -60,6 +60,27 @@ void on_special_up(int key, int /*x*/, int /*y*/, void* data)
     }
 }
 
+// The toolkit's event loop, made to sleep until the window system sends
+// something or frame production has a frame ready. Work the toolkit only
+// queues for itself (a redisplay, a resize or full screen asked for from a
+// callback) is done on the next pass, before any sleep.
+void run_window_events(ProgramWindow& program_window)
+{
+    for (;;) {
+        program_window.toolkit_work_posted = false;
+        glutMainLoopEvent();
+        if (program_window.window == 0) {
+            return;
+        }
+        if (program_window.toolkit_work_posted || window_events_waiting(program_window.system)) {
+            continue;
+        }
+        if (sleep_until_event_or_frame(program_window.system)) {
+            post_redisplay(program_window);
+        }
+    }
+}
+
 [[noreturn]] void wait_for_shutdown()
 {
     for (;;) {
@@ -155,7 +176,7 @@ void run_program_window(ProgramWindow& program_window, int& argc, char** argv)
     glutSpecialUpFuncUcall(on_special_up, data);
     glutReshapeFuncUcall(on_reshape, data);
     glutCloseFuncUcall(on_close, data);
-    run_window_events(program_window.system, program_window);
+    run_window_events(program_window);
     // The window is gone; the main-loop thread prints what is pending and
     // ends the process.
     wait_for_shutdown();

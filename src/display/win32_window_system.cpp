@@ -3,7 +3,7 @@
 // do for us: Pause and Break become key codes before it sees them, Ctrl with
 // Scroll Lock ends the program, the lock toggles are followed from the
 // window's own key messages, and a close request only sets the flag. The
-// window thread sleeps in MsgWaitForMultipleObjects until a message or the
+// window thread sleeps in MsgWaitForMultipleObjectsEx until a message or the
 // event that frame production sets wakes it.
 
 #include "display/window_system.h"
@@ -20,7 +20,6 @@
 
 #include <windows.h>
 
-#include <GL/freeglut.h>
 
 class WindowSystem {
 public:
@@ -148,23 +147,16 @@ void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
     runtime.wake_window = [&system] { SetEvent(system.frame_ready); };
 }
 
-void run_window_events(WindowSystem& system, ProgramWindow& program_window)
+bool window_events_waiting(WindowSystem&)
 {
-    for (;;) {
-        program_window.toolkit_work_posted = false;
-        glutMainLoopEvent();
-        if (program_window.window == 0) {
-            return;
-        }
-        if (program_window.toolkit_work_posted) {
-            continue;
-        }
-        const DWORD woken
-            = MsgWaitForMultipleObjectsEx(1, &system.frame_ready, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0) {
-            post_redisplay(program_window);
-        }
-    }
+    // The sleep below wakes at once for messages already in the queue.
+    return false;
+}
+
+bool sleep_until_event_or_frame(WindowSystem& system)
+{
+    return MsgWaitForMultipleObjectsEx(1, &system.frame_ready, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE)
+        == WAIT_OBJECT_0;
 }
 
 void detach_window_system(WindowSystem& system)

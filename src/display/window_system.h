@@ -27,12 +27,12 @@ class WindowSystem;
 // taken from it from now on. Also sets runtime.wake_window.
 void attach_window_system(WindowSystem& system, ProgramWindow& program_window);
 
-// Runs the toolkit's events until the window is gone. Between events the
-// thread sleeps until the window system sends something or frame
-// production has a frame ready; work the toolkit only queued for itself (a
-// redisplay, a resize, full screen asked for from a callback) is done on the
-// next pass, before any sleep.
-void run_window_events(WindowSystem& system, ProgramWindow& program_window);
+// Whether the window system has sent events that the toolkit has not taken yet.
+[[nodiscard]] bool window_events_waiting(WindowSystem& system);
+
+// Sleeps until the window system sends something or frame production has a
+// frame ready; true when a frame is ready.
+[[nodiscard]] bool sleep_until_event_or_frame(WindowSystem& system);
 
 // The window is gone: message boxes have no window to stay over any more.
 void detach_window_system(WindowSystem& system);

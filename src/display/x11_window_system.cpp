@@ -19,7 +19,6 @@
 #include "platform/x11_message_box.h"
 #include "runtime.h"
 
-#include <GL/freeglut.h>
 
 #include <poll.h>
 
@@ -71,22 +70,15 @@ void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
     runtime.wake_window = [&system] { system.frame_ready.signal(); };
 }
 
-void run_window_events(WindowSystem& system, ProgramWindow& program_window)
+bool window_events_waiting(WindowSystem&)
 {
-    for (;;) {
-        program_window.toolkit_work_posted = false;
-        glutMainLoopEvent();
-        if (program_window.window == 0) {
-            return;
-        }
-        if (program_window.toolkit_work_posted || x_events_waiting()) {
-            continue;
-        }
-        pollfd waits[2] = { { x_connection_descriptor(), POLLIN, 0 }, { system.frame_ready.descriptor(), POLLIN, 0 } };
-        if (poll(waits, 2, -1) > 0 && (waits[1].revents & POLLIN) != 0 && system.frame_ready.drain()) {
-            post_redisplay(program_window);
-        }
-    }
+    return x_events_waiting();
+}
+
+bool sleep_until_event_or_frame(WindowSystem& system)
+{
+    pollfd waits[2] = { { x_connection_descriptor(), POLLIN, 0 }, { system.frame_ready.descriptor(), POLLIN, 0 } };
+    return poll(waits, 2, -1) > 0 && (waits[1].revents & POLLIN) != 0 && system.frame_ready.drain();
 }
 
 void detach_window_system(WindowSystem& system)

@@ -206,6 +206,12 @@ void ProgramWindowTest::start_program(const std::vector<std::string>& arguments)
     const CommandOutput moved
         = run_on_display(server.display(), { "xdotool", "windowmove", std::to_string(window), "0", "0" });
     ASSERT_EQ(moved.status, 0) << moved.errors;
+    // The keyboard focus at once: a program that takes real key events only
+    // learns of the focus from the server some time after it moves, and a
+    // key typed before that is lost.
+    if (keys_through_focus) {
+        ASSERT_TRUE(type_into_focused_window(server.display(), window, {}));
+    }
 }
 
 void ProgramWindowTest::press(const std::vector<std::string>& keys)
@@ -293,4 +299,14 @@ void ProgramWindowTest::ask_exit_question_at_title()
     ASSERT_NO_FATAL_FAILURE(reach_title());
     press({ "F1" });
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
+}
+
+void ProgramWindowTest::answer_yes_and_end_with_one_more_key()
+{
+    using namespace std::chrono_literals;
+    press({ "s" });
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_press_any_key"));
+    EXPECT_FALSE(program->wait_for_exit(300ms)) << "ended before the last key";
+    press({ "x" });
+    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
 }

@@ -111,6 +111,9 @@ protected:
     void reach_count_screen();
     // From the animation's prompt to the title, then F1: the exit question.
     void ask_exit_question_at_title();
+    // "S" to the exit question: the program waits for one more key, then
+    // ends with status 0.
+    void answer_yes_and_end_with_one_more_key();
 
     XvfbServer server;
     std::unique_ptr<RunningProgram> program;

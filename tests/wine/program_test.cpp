@@ -60,11 +60,7 @@ TEST_F(WineProgramWindow, YesToTheExitQuestionEndsWithStatusZeroAfterOneMoreKey)
 {
     ASSERT_NO_FATAL_FAILURE(start_program());
     ASSERT_NO_FATAL_FAILURE(ask_exit_question_at_title());
-    press({ "s" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_press_any_key"));
-    EXPECT_FALSE(program->wait_for_exit(300ms)) << "ended before the last key";
-    press({ "x" });
-    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+    answer_yes_and_end_with_one_more_key();
 }
 
 // Every way to stop the program at the title ends it with status 0: the
