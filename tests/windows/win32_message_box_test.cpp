@@ -459,7 +459,9 @@ TEST_F(Win32MessageBox, WithdrawalWhileTheBoxOpensStillEndsIt)
             fresh.withdraw_all_boxes();
             ASSERT_TRUE(call.returned()) << "the box was not withdrawn";
             EXPECT_EQ(call.outcome.get().result, MessageBoxResult::not_shown);
-            EXPECT_EQ(FindWindowW(L"#32770", L"Critical Error"), nullptr);
+            // The call has returned; the box's window goes as a closed box
+            // goes (under Wine, some time later).
+            EXPECT_TRUE(wait_until([] { return FindWindowW(L"#32770", L"Critical Error") == nullptr; }, closing_time));
         }
     }
 }
@@ -495,7 +497,7 @@ TEST_F(Win32MessageBox, BreakKeysGoToTheBreakHandlerAndLeaveTheBoxOpen)
         ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == box; })) << "the box is not in front";
         press(c.keys);
         if (c.expected > 0) {
-            EXPECT_TRUE(wait_until([&] { return breaks.load() >= c.expected; }, 2s));
+            EXPECT_TRUE(wait_until([&] { return breaks.load() >= c.expected; }, closing_time));
         }
         EXPECT_FALSE(call.returned(100ms)) << "the box stays open";
         // Tab to No and Space press it: once the box is answered, every key
