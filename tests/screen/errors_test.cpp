@@ -96,6 +96,16 @@ public:
     void withdraw_all_boxes() override { }
 };
 
+// The processor's own division: written in C++, a division by zero is
+// undefined and the undefined-behaviour sanitizer would stop it first.
+int divide_in_hardware(int dividend, int divisor)
+{
+    int quotient = dividend;
+    int remainder = 0;
+    __asm__ volatile("cltd\n\tidivl %2" : "+a"(quotient), "=&d"(remainder) : "r"(divisor) : "cc");
+    return quotient;
+}
+
 TEST(ArithmeticFault, ADivisionByZeroInTheDrillEndsThroughCriticalErrorEleven)
 {
     EXPECT_EXIT(
@@ -107,10 +117,7 @@ TEST(ArithmeticFault, ADivisionByZeroInTheDrillEndsThroughCriticalErrorEleven)
             runtime->platform.message_boxes = &boxes;
             runtime->platform.process = &process;
             install_arithmetic_fault_handler(*runtime);
-            // Both volatile, so that the compiler emits a real division.
-            volatile int dividend = 7;
-            volatile int zero = 0;
-            std::fprintf(stderr, "quotient %d\n", dividend / zero);
+            std::fprintf(stderr, "quotient %d\n", divide_in_hardware(7, 0));
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(0), "\\[Critical Error: Division by zero\\]");
