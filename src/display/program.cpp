@@ -3,7 +3,9 @@
 #include "display/presentation_logic.h"
 #include "display/program_window.h"
 #include "display/startup.h"
+#include "display/main_loop.h"
 #include "display/window_system.h"
+#include "platform/session_end.h"
 #include "runtime.h"
 
 #include <optional>
@@ -13,6 +15,9 @@ void run_program(int& argc, char** argv, const std::function<void(Runtime&)>& pr
     // Everything here lives until the process ends, which happens without
     // returning; the heap keeps it away from static destructors.
     auto& runtime = *new Runtime;
+    // The end of the session ends the program as closing its window does,
+    // pending page printed; before any thread starts.
+    watch_for_session_end([&runtime] { request_close(runtime); });
     WindowSystem& system = open_window_system(runtime);
     if (argc > 0 && argv[0] != nullptr) {
         runtime.program_name = argv[0];

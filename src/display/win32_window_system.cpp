@@ -106,6 +106,19 @@ LRESULT CALLBACK program_window_procedure(HWND window, UINT message, WPARAM w, L
         // through its shutdown, and the window stays until the process ends.
         request_close(runtime);
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Logoff or shutdown: Windows ends the process soon after this
+        // returns, so it returns only once the shutdown has printed a pending
+        // page and ended the process itself.
+        if (w != FALSE) {
+            request_close(runtime);
+            for (;;) {
+                Sleep(INFINITE);
+            }
+        }
+        return 0;
     default:
         break;
     }

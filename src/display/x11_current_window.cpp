@@ -1,5 +1,7 @@
 #include "display/x11_current_window.h"
 
+#include "platform/x11_connection.h"
+
 #include <GL/glx.h>
 
 unsigned long current_x_window()
@@ -22,4 +24,11 @@ bool x_events_waiting()
 void use_xlib_from_many_threads()
 {
     XInitThreads();
+}
+
+void when_toolkit_display_lost(void (*on_lost)(void* data), void* data)
+{
+    if (Display* display = glXGetCurrentDisplay()) {
+        call_when_connection_lost(display, on_lost, data);
+    }
 }

@@ -11,3 +11,7 @@
 
 // Makes Xlib safe to call from several threads; before any other Xlib call.
 void use_xlib_from_many_threads();
+
+// When the toolkit's X server goes away, `on_lost` runs on the thread that
+// found it (the window thread) in place of Xlib's exit, and must not return.
+void when_toolkit_display_lost(void (*on_lost)(void* data), void* data);

@@ -22,6 +22,9 @@
 
 #include <poll.h>
 
+#include <chrono>
+#include <thread>
+
 class WindowSystem {
 public:
     SystemClock clock;
@@ -33,6 +36,24 @@ public:
     // Signalled by frame production (main-loop thread) when a frame is ready.
     EventSignal frame_ready;
 };
+
+namespace {
+
+// The X server went away under the window (the session ended): the program
+// ends through its shutdown, which prints a pending page, with the status of
+// a program whose display vanished. The window thread never touches the dead
+// connection again.
+[[noreturn]] void on_display_lost(void* data)
+{
+    Runtime& runtime = *static_cast<Runtime*>(data);
+    runtime.shutdown.exit_code.store(1);
+    request_close(runtime);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
+} // namespace
 
 void hand_box_break_keys_to_program(X11MessageBoxes& boxes, Runtime& runtime)
 {
@@ -68,6 +89,7 @@ void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
         [&runtime] { request_close(runtime); },
         [&runtime](LockToggles toggles) { update_lock_keys(runtime, toggles); });
     runtime.wake_window = [&system] { system.frame_ready.signal(); };
+    when_toolkit_display_lost(on_display_lost, &runtime);
 }
 
 bool window_events_waiting(WindowSystem&)

@@ -17,13 +17,25 @@ void mark_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->st
 
 // Xlib calls one process-wide handler for a lost connection before the
 // display's own exit handler, and the default one ends the process. Ours
-// lets private connections go on to mark_lost and hands every other
-// connection to the handler that was there before.
+// lets private connections go on to mark_lost, and connections given a call
+// of their own to it, and hands every other connection to the handler that
+// was there before.
 std::atomic<XIOErrorHandler> earlier_io_error_handler{nullptr};
+
+struct LostConnectionCall {
+    void (*on_lost)(void*);
+    void* data;
+};
+
+void call_on_lost(Display*, void* call)
+{
+    const auto& lost = *static_cast<LostConnectionCall*>(call);
+    lost.on_lost(lost.data);
+}
 
 int on_lost_connection(Display* display)
 {
-    if (display->exit_handler == mark_lost) {
+    if (display->exit_handler == mark_lost || display->exit_handler == call_on_lost) {
         return 0;
     }
     const XIOErrorHandler earlier = earlier_io_error_handler.load();
@@ -37,6 +49,13 @@ void install_lost_connection_handler()
 }
 
 } // namespace
+
+void call_when_connection_lost(Display* display, void (*on_lost)(void* data), void* data)
+{
+    install_lost_connection_handler();
+    // Lives as long as the connection, which is the process's.
+    XSetIOErrorExitHandler(display, call_on_lost, new LostConnectionCall { on_lost, data });
+}
 
 PrivateDisplay::PrivateDisplay(const char* name) : lost_(std::make_unique<std::atomic<bool>>(false))
 {

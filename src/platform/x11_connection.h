@@ -29,6 +29,11 @@ private:
     std::unique_ptr<std::atomic<bool>> lost_;
 };
 
+// A connection that is not private (the window toolkit's): when its server
+// goes away, `on_lost` runs on the thread that found the loss, in place of
+// Xlib's message and exit, and must not return: the connection is dead.
+void call_when_connection_lost(Display* display, void (*on_lost)(void* data), void* data);
+
 // An atom of the display, interned on first use.
 [[nodiscard]] Atom atom_of(Display* display, const char* name);
 

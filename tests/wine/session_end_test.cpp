@@ -1,0 +1,106 @@
+// The end of the Windows session under Wine while a report waits for its
+// ten quiet seconds: `wineboot --end-session` sends the program's window
+// WM_QUERYENDSESSION and WM_ENDSESSION, and the pending page must reach the
+// printer before the program ends with status 0.
+
+#include "cups_server.h"
+#include "reading_support.h"
+#include "running_program.h"
+#include "wine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The page's rows of text on a sheet rendered at 300 dpi, the page
+// stretched over the printable area that starts at (left, top).
+std::vector<std::string> rows_on_sheet(const RgbImage& sheet, int left, int top, int width, int height, int rows)
+{
+    ScreenImage page;
+    page.width = 640;
+    page.height = 960;
+    page.font = 16;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const int sheet_x = left + (2 * x + 1) * width / (2 * page.width);
+            const int sheet_y = top + (2 * y + 1) * height / (2 * page.height);
+            const std::uint32_t colour = sheet.pixels[static_cast<std::size_t>(sheet_y) * sheet.width + sheet_x];
+            page.pixels.push_back((colour & 0xFFFFFF) == 0xFFFFFF ? 15 : 0);
+        }
+    }
+    std::vector<std::string> texts;
+    for (int row = 1; row <= rows; ++row) {
+        texts.push_back(trimmed(row_text(page, row, 15)));
+    }
+    return texts;
+}
+
+class WineSessionEnd : public ProgramWindowTest {
+protected:
+    WineSessionEnd()
+    {
+        program_command = { wine_run_script(), windows_build_directory() + "/tests/calibro_pending_report.exe" };
+        keys_through_focus = true;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(windows_build_present());
+        ASSERT_TRUE(cups.running()) << cups.failure();
+        ASSERT_TRUE(cups.add_queue("capture")) << cups.failure();
+        ASSERT_TRUE(cups.set_default("capture")) << cups.failure();
+        // Wine's spooler finds the queues of the server CUPS_SERVER names.
+        setenv("CUPS_SERVER", cups.socket_path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ProgramWindowTest::TearDown();
+        unsetenv("CUPS_SERVER");
+    }
+
+    CupsServer cups;
+    WinePrefix prefix { WinePrefix::private_to_test };
+};
+
+TEST_F(WineSessionEnd, ThePendingReportIsPrintedAndTheProgramEndsWithStatusZero)
+{
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 20s));
+    // Before the page's ten quiet seconds, so that only the end can print it.
+    ASSERT_LT(std::chrono::steady_clock::now() - started, 8s) << "the program took too long to start to tell";
+    const CommandOutput end_session = run_under_wine(server.display(), { "wineboot", "--end-session" });
+    EXPECT_FALSE(end_session.timed_out);
+    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+
+    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 10s);
+    ASSERT_EQ(jobs.size(), 1U);
+    EXPECT_EQ(jobs[0].title, "Document");
+    EXPECT_TRUE(cups.wait_for_captures(2, 1s).size() == 1U) << "more than one job";
+    const std::string rendered = test_output_directory() + "/session-end-sheet.png";
+    const CommandOutput gs = run_on_display("",
+        { "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r300", "-o", rendered,
+            jobs[0].document.string() },
+        60s);
+    ASSERT_EQ(gs.status, 0) << gs.errors;
+    RgbImage sheet;
+    ASSERT_TRUE(read_png(rendered, sheet));
+    // Wine's generic printer: A4 at 300 dpi, the printable area 2329 × 3358
+    // device pixels from (75, 75).
+    ASSERT_GE(sheet.width, 75 + 2329);
+    ASSERT_GE(sheet.height, 75 + 3358);
+    const std::vector<std::string> rows = rows_on_sheet(sheet, 75, 75, 2329, 3358, 5);
+    EXPECT_EQ(rows[0], "       *******************   STATISTICHE  *********************");
+    EXPECT_EQ(rows[2], "NUMERO LETTURE: 10     NUMERO ERRORI: 3");
+    EXPECT_EQ(rows[3], "                          NOME:MARIO");
+    EXPECT_EQ(rows[4], "");
+}
+
+} // namespace
