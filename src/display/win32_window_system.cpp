@@ -20,7 +20,6 @@
 
 #include <windows.h>
 
-
 class WindowSystem {
 public:
     SystemClock clock;
@@ -29,7 +28,6 @@ public:
     SystemProcess process;
     Win32KeyboardState keyboard;
     Runtime* runtime = nullptr;
-    HWND window = nullptr;
     // The toolkit's own window procedure, which gets every other message.
     WNDPROC toolkit_procedure = nullptr;
     bool toolkit_procedure_unicode = true;
@@ -147,7 +145,6 @@ void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
 {
     Runtime& runtime = program_window.runtime;
     const HWND window = WindowFromDC(wglGetCurrentDC());
-    system.window = window;
     system.message_boxes.set_owner_window(window);
     if (window != nullptr) {
         SetPropW(window, window_system_property, &system);

@@ -19,7 +19,6 @@
 #include "platform/x11_message_box.h"
 #include "runtime.h"
 
-
 #include <poll.h>
 
 #include <chrono>

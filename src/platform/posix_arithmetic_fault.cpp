@@ -22,7 +22,7 @@ void on_arithmetic_fault(int)
 void route_arithmetic_faults_to(ArithmeticFaultHandler handler)
 {
     fault_handler.store(handler);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = on_arithmetic_fault;
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);

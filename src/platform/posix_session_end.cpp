@@ -23,7 +23,7 @@ sigset_t session_end_signals()
 [[noreturn]] void end_at_once(int signal_number)
 {
     // The default action of the signal: the process ends as killed by it.
-    struct sigaction default_action {};
+    struct sigaction default_action { };
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, nullptr);

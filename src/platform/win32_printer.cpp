@@ -22,7 +22,8 @@ std::string quoted(const char* name)
 
 // The page's colours stretched over a printer row, as a 32-bit DIB row
 // (blue, green, red, unused: 0x00RRGGBB in memory order).
-void fill_row(const PageImage& page, int page_row, const std::vector<int>& page_columns, std::vector<std::uint32_t>& row)
+void fill_row(
+    const PageImage& page, int page_row, const std::vector<int>& page_columns, std::vector<std::uint32_t>& row)
 {
     const std::uint8_t* source = page.pixels + static_cast<std::size_t>(page_row) * page.width;
     for (std::size_t column = 0; column < page_columns.size(); ++column) {
@@ -59,8 +60,8 @@ std::optional<std::string> send_rows(HDC dc, const PageImage& page)
             fill_row(page, page_row, page_columns, row);
             row_built = page_row;
         }
-        if (SetDIBitsToDevice(dc, 0, printer_row, static_cast<DWORD>(width), 1, 0, 0, 0, 1, row.data(), &info,
-                DIB_RGB_COLORS)
+        if (SetDIBitsToDevice(
+                dc, 0, printer_row, static_cast<DWORD>(width), 1, 0, 0, 0, 1, row.data(), &info, DIB_RGB_COLORS)
             == 0) {
             return "the printer driver refused row " + std::to_string(printer_row) + " of the page";
         }

@@ -23,7 +23,8 @@ constexpr std::array pending_report_lines = {
 int main(int argc, char** argv)
 {
     const CommandLine command = read_command_line(argc, argv);
-    run_program(argc, argv,
+    run_program(
+        argc, argv,
         [](Runtime& runtime) {
             // Written before the drill's thread starts: nothing else draws yet.
             for (const char* line : pending_report_lines) {

@@ -35,7 +35,8 @@ std::string wine_run_script()
 {
     for (const std::string& file : { windows_program(), wine_run_script() }) {
         if (!std::filesystem::exists(file)) {
-            return ::testing::AssertionFailure() << file << " is missing: make the Windows build with scripts/build-windows";
+            return ::testing::AssertionFailure()
+                << file << " is missing: make the Windows build with scripts/build-windows";
         }
     }
     return ::testing::AssertionSuccess();

@@ -15,9 +15,9 @@
 // The Windows build folder: CALIBRO_WINDOWS_BUILD, else build-windows in
 // the source tree (what scripts/build-windows makes).
 [[nodiscard]] std::string windows_build_directory();
-[[nodiscard]] std::string windows_program();    // calibro.exe there
-[[nodiscard]] std::string windows_installer();  // calibro-VERSION-x64.msi there
-[[nodiscard]] std::string wine_run_script();    // wine-run there
+[[nodiscard]] std::string windows_program(); // calibro.exe there
+[[nodiscard]] std::string windows_installer(); // calibro-VERSION-x64.msi there
+[[nodiscard]] std::string wine_run_script(); // wine-run there
 
 // Whether the Windows build has been made; the message says how to make it.
 [[nodiscard]] ::testing::AssertionResult windows_build_present();

@@ -22,8 +22,7 @@ std::vector<char> file_bytes(const char* path)
     return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
 }
 
-template <typename T>
-T read_at(const std::vector<char>& bytes, std::size_t offset)
+template <typename T> T read_at(const std::vector<char>& bytes, std::size_t offset)
 {
     T value {};
     if (offset + sizeof value <= bytes.size()) {
@@ -43,8 +42,8 @@ ProgramImage read_program(const std::vector<char>& bytes)
     ProgramImage image;
     const auto dos = read_at<IMAGE_DOS_HEADER>(bytes, 0);
     image.headers = read_at<IMAGE_NT_HEADERS64>(bytes, static_cast<std::size_t>(dos.e_lfanew));
-    const std::size_t sections_at = static_cast<std::size_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader)
-        + image.headers.FileHeader.SizeOfOptionalHeader;
+    const std::size_t sections_at = static_cast<std::size_t>(dos.e_lfanew)
+        + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + image.headers.FileHeader.SizeOfOptionalHeader;
     std::vector<IMAGE_SECTION_HEADER> sections;
     for (int i = 0; i < image.headers.FileHeader.NumberOfSections; ++i) {
         sections.push_back(read_at<IMAGE_SECTION_HEADER>(bytes, sections_at + i * sizeof(IMAGE_SECTION_HEADER)));
@@ -82,9 +81,8 @@ TEST(ProgramFile, IsAWindowProgramThatNeedsOnlyTheSystemsOwnDlls)
     EXPECT_EQ(image.headers.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
     // Every Windows 10 has these; the C++ runtime, libgcc, winpthreads and
     // freeglut are linked in, so none of their DLLs may appear.
-    const std::set<std::string> system_dlls
-        = { "ADVAPI32.dll", "GDI32.dll", "GLU32.dll", "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll", "USER32.dll",
-              "WINMM.dll", "WINSPOOL.DRV", "COMCTL32.dll", "SHELL32.dll", "ole32.dll" };
+    const std::set<std::string> system_dlls = { "ADVAPI32.dll", "GDI32.dll", "GLU32.dll", "KERNEL32.dll", "msvcrt.dll",
+        "OPENGL32.dll", "USER32.dll", "WINMM.dll", "WINSPOOL.DRV", "COMCTL32.dll", "SHELL32.dll", "ole32.dll" };
     ASSERT_FALSE(image.imported.empty());
     for (const std::string& dll : image.imported) {
         EXPECT_TRUE(system_dlls.contains(dll)) << dll << " is not a DLL that Windows itself has";
@@ -95,7 +93,8 @@ class ProgramResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        module = LoadLibraryExA(CALIBRO_WINDOWS_PROGRAM, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        module = LoadLibraryExA(
+            CALIBRO_WINDOWS_PROGRAM, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr) << CALIBRO_WINDOWS_PROGRAM;
     }
     void TearDown() override

@@ -34,8 +34,8 @@ const std::string installed_program_tail = R"(\Program Files\Calibro\calibro.exe
 
 std::string describe(const CommandOutput& result)
 {
-    return "status " + std::to_string(result.status) + (result.timed_out ? " (timed out)" : "") + "\n"
-        + result.output + result.errors;
+    return "status " + std::to_string(result.status) + (result.timed_out ? " (timed out)" : "") + "\n" + result.output
+        + result.errors;
 }
 
 std::optional<std::string> file_contents(const fs::path& path)
@@ -85,7 +85,7 @@ bool ends_with(const std::string& text, const std::string& tail)
 // ---- The Shell Link (.lnk) binary format, as far as the shortcuts need it.
 
 struct ShellLink {
-    std::string id_list_path;    // rebuilt from the LinkTargetIDList's items
+    std::string id_list_path; // rebuilt from the LinkTargetIDList's items
     std::string local_base_path; // LinkInfo's local base path and common suffix
     std::string description;
     std::string working_directory;
@@ -104,18 +104,9 @@ public:
     {
         return offset <= bytes_.size() && count <= bytes_.size() - offset;
     }
-    [[nodiscard]] std::uint32_t u8(std::size_t offset) const
-    {
-        return static_cast<unsigned char>(bytes_[offset]);
-    }
-    [[nodiscard]] std::uint32_t u16(std::size_t offset) const
-    {
-        return u8(offset) | u8(offset + 1) << 8;
-    }
-    [[nodiscard]] std::uint32_t u32(std::size_t offset) const
-    {
-        return u16(offset) | u16(offset + 2) << 16;
-    }
+    [[nodiscard]] std::uint32_t u8(std::size_t offset) const { return static_cast<unsigned char>(bytes_[offset]); }
+    [[nodiscard]] std::uint32_t u16(std::size_t offset) const { return u8(offset) | u8(offset + 1) << 8; }
+    [[nodiscard]] std::uint32_t u32(std::size_t offset) const { return u16(offset) | u16(offset + 2) << 16; }
     // A NUL-ended 8-bit string, or nullopt when it runs past `end`.
     [[nodiscard]] std::optional<std::string> ansi(std::size_t offset, std::size_t end) const
     {
@@ -324,7 +315,8 @@ std::optional<ShellLink> read_shell_link(const fs::path& file, std::string& erro
 // "C:\windows\x" → PREFIX/drive_c/windows/x; other drives are not the prefix's.
 std::optional<fs::path> in_prefix(const WinePrefix& prefix, const std::string& windows_path)
 {
-    if (windows_path.size() < 3 || (windows_path.compare(0, 3, "C:\\") != 0 && windows_path.compare(0, 3, "c:\\") != 0)) {
+    if (windows_path.size() < 3
+        || (windows_path.compare(0, 3, "C:\\") != 0 && windows_path.compare(0, 3, "c:\\") != 0)) {
         return std::nullopt;
     }
     std::string inside = windows_path.substr(3);
@@ -394,9 +386,8 @@ std::vector<fs::path> start_menu_folders(const WinePrefix& prefix)
 std::vector<fs::path> existing(const std::vector<fs::path>& paths)
 {
     std::vector<fs::path> found;
-    std::copy_if(paths.begin(), paths.end(), std::back_inserter(found), [](const fs::path& path) {
-        return fs::exists(path);
-    });
+    std::copy_if(
+        paths.begin(), paths.end(), std::back_inserter(found), [](const fs::path& path) { return fs::exists(path); });
     return found;
 }
 
@@ -507,7 +498,8 @@ TEST_F(InstallerTest, RegistersTheProductForAddRemovePrograms)
     // The key is the product code, which the uninstall command names.
     const std::string product_code = entries.begin()->first.substr(entries.begin()->first.rfind('\\') + 1);
     EXPECT_TRUE(std::regex_match(product_code, std::regex(R"(\{[0-9A-F-]{36}\})"))) << product_code;
-    EXPECT_NE(value_of(entry, "UninstallString").find(product_code), std::string::npos) << value_of(entry, "UninstallString");
+    EXPECT_NE(value_of(entry, "UninstallString").find(product_code), std::string::npos)
+        << value_of(entry, "UninstallString");
 
     // Add/Remove Programs shows the program's icon (ARPPRODUCTICON).
     const auto products = keys_with_value(query_registry(installer_products_key), "ProductName", "Calibro");
