@@ -91,12 +91,15 @@ TEST_F(WineProgramWindow, StopsEndWithStatusZero)
     }
 }
 
-// Pressed while the animation runs, Pause stops it; the picture must stand
-// still, and the next key only resumes.
-TEST_F(WineProgramWindow, PauseFreezesThePictureAndTheNextKeyOnlyResumes)
+// Pressed while the animation runs, Pause stops it, and so does Ctrl with
+// Num Lock (seen through the Num Lock toggle the window follows); the
+// picture must stand still, and the next key only resumes.
+class WinePausing : public WineProgramWindow, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(WinePausing, FreezesThePictureAndTheNextKeyOnlyResumes)
 {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    press({ "Pause" });
+    press({ GetParam() });
     std::this_thread::sleep_for(300ms);
     const auto paused_at = capture_window(server.display(), window);
     std::this_thread::sleep_for(1500ms);
@@ -113,6 +116,11 @@ TEST_F(WineProgramWindow, PauseFreezesThePictureAndTheNextKeyOnlyResumes)
     press({ "space" });
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, WinePausing, ::testing::Values("Pause", "ctrl+Num_Lock"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        return std::string(info.param) == "Pause" ? "Pause" : "CtrlNumLock";
+    });
 
 // Alt+Enter walks the four full-screen positions, each the picture the
 // Linux program shows there, and comes back to the window; the drill sees
