@@ -24,9 +24,8 @@ void line_default(Runtime& runtime, float x1, float y1, float x2, float y2)
 
 void line_coloured(Runtime& runtime, float x1, float y1, float x2, float y2, float colour, std::int32_t box = line_only)
 {
-    step(runtime, drawing_line, [&] {
-        draw_line(runtime, x1, y1, x2, y2, as_integer(colour), box, 0, first_point_given | line_color_given);
-    });
+    step(runtime, drawing_line,
+        [&] { draw_line(runtime, x1, y1, x2, y2, as_integer(colour), box, 0, first_point_given | line_color_given); });
 }
 
 // A line continuing from the graphics cursor: first point offset (dx1, dy1), second offset (dx2, dy2) from it.
@@ -34,11 +33,14 @@ void line_relative(Runtime& runtime, float dx1, float dy1, float dx2, float dy2,
 {
     step(runtime, drawing_line, [&] {
         draw_line(runtime, dx1, dy1, dx2, dy2, as_integer(colour), line_only, 0,
-                  first_point_given | second_point_relative | first_point_relative | line_color_given);
+            first_point_given | second_point_relative | first_point_relative | line_color_given);
     });
 }
 
-void line_on(Runtime& runtime, float dx, float dy, float colour) { line_relative(runtime, 0, 0, dx, dy, colour); }
+void line_on(Runtime& runtime, float dx, float dy, float colour)
+{
+    line_relative(runtime, 0, 0, dx, dy, colour);
+}
 
 void print_label(Runtime& runtime, float value)
 {
@@ -79,7 +81,7 @@ void draw_overview_jaw(Runtime& runtime, bool opened)
     DrillState& d = runtime.drill;
     step(runtime, drawing_line, [&] {
         draw_circle(runtime, d.opening_px / 2 - 530, 140, d.opening_px / 2, as_integer(d.object_colour), 0, 0, 0,
-                    centre_relative | circle_color_given);
+            centre_relative | circle_color_given);
     });
     line_relative(runtime, d.opening_px / 2, -140, 0, 160, d.outline_colour);
     line_on(runtime, 25, 0, d.outline_colour);
@@ -101,8 +103,7 @@ void draw_overview_jaw(Runtime& runtime, bool opened)
     });
     if (opened) {
         step(runtime, drawing_line, [&] {
-            draw_circle(runtime, 40 + d.lens_x, d.lens_y - 15, 100, 12, 0, 0, 0.8,
-                        circle_color_given | aspect_given);
+            draw_circle(runtime, 40 + d.lens_x, d.lens_y - 15, 100, 12, 0, 0, 0.8, circle_color_given | aspect_given);
         });
     }
 }
@@ -125,8 +126,7 @@ void draw_magnified_view(Runtime& runtime)
     line_coloured(runtime, 0, d.scale_top + 140, 650, d.scale_top + 140, 2, filled_box);
     step(runtime, drawing_line, [&] { d.units_px = 20 * d.units; });
     counted_loop(runtime, drawing_line, d.loop_index, 0, 20, 1, [&] {
-        step(runtime, drawing_line,
-             [&] { d.vernier_x = d.units_px + (19 * d.loop_index + 20 * d.fraction + 10); });
+        step(runtime, drawing_line, [&] { d.vernier_x = d.units_px + (19 * d.loop_index + 20 * d.fraction + 10); });
         if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 2) == 0; })) {
             line_coloured(runtime, d.vernier_x, d.scale_top + 160, d.vernier_x, d.scale_top + 200, 9);
         }
@@ -147,8 +147,7 @@ void draw_magnified_view(Runtime& runtime)
     // Vernier numbers under every second tick, 4.75 columns apart.
     step(runtime, drawing_line, [&] { d.label_shift = 20 * d.fraction > 10 ? 1.0F : 0.0F; });
     counted_loop(runtime, drawing_line, d.loop_index, 0, 20, 2, [&] {
-        step(runtime, drawing_line,
-             [&] { d.label_base = static_cast<float>(2.4 * static_cast<double>(d.units)); });
+        step(runtime, drawing_line, [&] { d.label_base = static_cast<float>(2.4 * static_cast<double>(d.units)); });
         if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 2) == 0; })) {
             step(runtime, drawing_line, [&] { d.label_shift = d.label_shift + 1; });
         }
@@ -174,9 +173,10 @@ void opening_animation(Runtime& runtime)
     counted_loop(runtime, line, d.zoom_angle, 0.11, 1.7, 0.1, [&] {
         step(runtime, line, [&] {
             set_screen_mode(runtime, 9, 0, as_integer(d.draw_page), as_integer(d.show_page), 0,
-                            mode_given | active_page_given | visible_page_given);
+                mode_given | active_page_given | visible_page_given);
         });
-        step(runtime, line, [&] { d.zoom_width = static_cast<float>(600.0 * std::sin(static_cast<double>(d.zoom_angle))); });
+        step(runtime, line,
+            [&] { d.zoom_width = static_cast<float>(600.0 * std::sin(static_cast<double>(d.zoom_angle))); });
         step(runtime, line, [&] { d.frame_count = d.frame_count + 1; });
         step(runtime, line, [&] { clear_screen(runtime); });
         step(runtime, line, [&] { d.draw_page = static_cast<float>(remainder_of(d.frame_count, 2)); });
@@ -184,13 +184,12 @@ void opening_animation(Runtime& runtime)
         step(runtime, line, [&] { d.zoom_height = d.zoom_width / 2; });
         step(runtime, line, [&] {
             set_window_coords(runtime, -d.zoom_width / 5, -d.zoom_height / 5, d.zoom_width, d.zoom_height,
-                              window_coords_given | screen_orientation_given);
+                window_coords_given | screen_orientation_given);
         });
         step(runtime, line, [&] { d.wait_start = static_cast<float>(timer_seconds(runtime)); });
-        while (test_step(runtime, line,
-                         [&] { return static_cast<float>(seconds_since(runtime, d.wait_start)) < 0.01F; })) {
-            rest_until_woken(runtime.wakeup, std::chrono::milliseconds(1));
-        }
+        wait_for_clock(
+            runtime, line, [&] { return static_cast<float>(seconds_since(runtime, d.wait_start)) < 0.01F; },
+            std::chrono::milliseconds(1));
         step(runtime, line, [&] { d.origin_x = 10; });
         step(runtime, line, [&] { d.origin_y = 20; });
         draw_overview_frame(runtime, 26);
@@ -198,7 +197,7 @@ void opening_animation(Runtime& runtime)
     });
     step(runtime, line, [&] {
         set_screen_mode(runtime, 9, 0, as_integer(d.draw_page), as_integer(d.draw_page), 0,
-                        mode_given | active_page_given | visible_page_given);
+            mode_given | active_page_given | visible_page_given);
     });
     locate(runtime, 24, 15);
     print_line(runtime, line, "PREMI UN TASTO PER CONTINUARE...");

@@ -34,9 +34,8 @@ void title_screen(Runtime& runtime)
     end_printed_line(runtime, line);
     print_line(runtime, line, "                   PER  TERMINARE PREMERE  F1");
     // wait_start still holds the start of the drill's last pause, so this wait is usually over at once.
-    while (test_step(runtime, line, [&] { return seconds_since(runtime, d.wait_start) < 0.5; })) {
-        rest_until_woken(runtime.wakeup, std::chrono::milliseconds(1));
-    }
+    wait_for_clock(
+        runtime, line, [&] { return seconds_since(runtime, d.wait_start) < 0.5; }, std::chrono::milliseconds(1));
     while (test_step(runtime, line, [&] { return d.last_key.empty(); })) {
         poll_key(runtime, line, d.last_key, KeyWait::key_only);
     }
@@ -65,9 +64,8 @@ line_145:
     }
     if (test_step(runtime, 145, [&] { return first_code(runtime, d.last_key) == 8; })) {
         if (test_step(runtime, 145, [&] { return !d.typed_text.empty(); })) {
-            step(runtime, 145, [&] {
-                d.typed_text = left_part(d.typed_text, static_cast<std::int64_t>(d.typed_text.size()) - 1);
-            });
+            step(runtime, 145,
+                [&] { d.typed_text = left_part(d.typed_text, static_cast<std::int64_t>(d.typed_text.size()) - 1); });
             step(runtime, 145, [&] {
                 locate_cursor(runtime, row(), as_integer(d.form_col + static_cast<float>(d.typed_text.size())));
             });
@@ -124,8 +122,8 @@ void count_screen(Runtime& runtime)
     step(runtime, line, [&] { clear_screen(runtime); });
     step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.form_row + 1), as_integer(d.form_col - 4)); });
     print_line(runtime, line,
-               ByteString("NUMERO LETTURE  ") + '\xAF' + " - " + '\xAE' + " per diminuire  " + '\xAF' + " + " + '\xAE'
-                   + " per aumentare");
+        ByteString("NUMERO LETTURE  ") + '\xAF' + " - " + '\xAE' + " per diminuire  " + '\xAF' + " + " + '\xAE'
+            + " per aumentare");
     step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.form_row + 8), as_integer(d.form_col)); });
     print_staying(runtime, line, count_confirmation);
     step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.form_row + 4), as_integer(d.form_col)); });

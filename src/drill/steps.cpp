@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cmath>
 
-std::int32_t as_integer(float value) { return round_even(value); }
+std::int32_t as_integer(float value)
+{
+    return round_even(value);
+}
 
 std::int32_t remainder_of(float a, float b)
 {
@@ -16,7 +19,10 @@ std::int32_t remainder_of(float a, float b)
     return divisor == 0 ? 0 : as_integer(a) % divisor;
 }
 
-double integer_part(double value) { return std::floor(value); }
+double integer_part(double value)
+{
+    return std::floor(value);
+}
 
 double seconds_since(Runtime& runtime, float since)
 {
@@ -45,11 +51,23 @@ void print_line(Runtime& runtime, std::int32_t line, const ByteString& text)
     end_printed_line(runtime, line);
 }
 
-void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text) { print_item(runtime, line, text); }
+void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text)
+{
+    print_item(runtime, line, text);
+}
 
 void print_number_item(Runtime& runtime, std::int32_t line, float value)
 {
     step(runtime, line, [&] { print_number(runtime, value); });
+}
+
+void rest_for_clock(Runtime& runtime, std::uint64_t mark, std::chrono::microseconds look_again)
+{
+    if (runtime.platform.clock->moves_on_its_own()) {
+        rest_until_woken(runtime.wakeup, mark, look_again);
+    } else {
+        rest_until_woken(runtime.wakeup, mark);
+    }
 }
 
 void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait)
@@ -64,7 +82,7 @@ void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait w
     // the clock rests until woken, which costs nothing while the student
     // thinks (a 10 ms poll woke the thread a hundred times a second).
     if (wait == KeyWait::key_or_clock) {
-        rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(10));
+        rest_for_clock(runtime, mark, std::chrono::milliseconds(10));
     } else {
         rest_until_woken(runtime.wakeup, mark);
     }

@@ -10,10 +10,10 @@
 #include "runtime.h"
 #include "screen/byte_string.h"
 
+#include <chrono>
 #include <cstdint>
 
-template <typename Body>
-void step(Runtime& runtime, std::int32_t line, Body&& body)
+template <typename Body> void step(Runtime& runtime, std::int32_t line, Body&& body)
 {
     for (;;) {
         body();
@@ -31,8 +31,7 @@ void step(Runtime& runtime, std::int32_t line, Body&& body)
 }
 
 // A step that tests a condition: a branch or the head of a loop.
-template <typename Test>
-[[nodiscard]] bool test_step(Runtime& runtime, std::int32_t line, Test&& test)
+template <typename Test> [[nodiscard]] bool test_step(Runtime& runtime, std::int32_t line, Test&& test)
 {
     bool result = false;
     step(runtime, line, [&] { result = test(); });
@@ -51,8 +50,8 @@ inline void numbered_line(Runtime& runtime, std::int32_t line)
 // becomes step + variable. The variable ends holding the first value past
 // the limit (a loop from 20 to 110 leaves 111).
 template <typename Body>
-void counted_loop(Runtime& runtime, std::int32_t line, float& variable, double start, double limit,
-                  double increment, Body&& body)
+void counted_loop(
+    Runtime& runtime, std::int32_t line, float& variable, double start, double limit, double increment, Body&& body)
 {
     double counter = start;
     for (;;) {
@@ -84,6 +83,28 @@ void end_printed_line(Runtime& runtime, std::int32_t line);
 void print_line(Runtime& runtime, std::int32_t line, const ByteString& text);
 void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text);
 void print_number_item(Runtime& runtime, std::int32_t line, float value);
+
+// Rests in a wait for the clock to reach a time, past the wake-up `mark`:
+// on a clock that moves on its own at most `look_again`, after which the
+// wait looks at it again; on one that moves only when it is moved, until
+// woken, since whoever moves it wakes the drill. A key, a trap or a stop
+// ends either rest at once.
+void rest_for_clock(Runtime& runtime, std::uint64_t mark, std::chrono::microseconds look_again);
+
+// Waits while `waiting` (a step of its own) holds, which watches the clock.
+template <typename Waiting>
+void wait_for_clock(Runtime& runtime, std::int32_t line, Waiting&& waiting, std::chrono::microseconds look_again)
+{
+    for (;;) {
+        // Taken before the look, so that a move of the clock between the
+        // look and the rest ends the rest.
+        const std::uint64_t mark = wake_mark(runtime.wakeup);
+        if (!test_step(runtime, line, waiting)) {
+            return;
+        }
+        rest_for_clock(runtime, mark, look_again);
+    }
+}
 
 // What a read_key loop waits for besides a key: only a key (a trap or a
 // stop wakes it too), or also the clock, which it must look at again soon.

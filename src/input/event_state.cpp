@@ -14,9 +14,16 @@ namespace {
 
 void rest(DrillWakeup& wakeup, std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
-    wakeup.rests.fetch_add(1, std::memory_order_relaxed);
+    std::unique_lock lock(wakeup.mutex);
     wakeup.resting.store(true, std::memory_order_relaxed);
-    rest_after(wakeup, mark, deadline);
+    wakeup.resting_past = mark;
+    wakeup.rested.notify_all();
+    const auto woken = [&] { return wakeup.generation != mark; };
+    if (deadline) {
+        wakeup.condition.wait_until(lock, *deadline, woken);
+    } else {
+        wakeup.condition.wait(lock, woken);
+    }
     wakeup.resting.store(false, std::memory_order_relaxed);
 }
 

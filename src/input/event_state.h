@@ -11,10 +11,12 @@
 #include <mutex>
 
 struct DrillWakeup : Wakeup {
-    // How often the drill has rested, and whether it rests now; a test
-    // harness reads them to know that the drill waits.
-    std::atomic<std::uint64_t> rests { 0 };
+    // Whether the drill rests now. A rest reports itself: under the mutex it
+    // notes the wake-up count it rests past and notifies `rested`, on which a
+    // test harness waits to learn that the drill rests with nothing to do.
     std::atomic<bool> resting { false };
+    std::uint64_t resting_past = 0;
+    std::condition_variable rested;
 };
 
 // Wakes a drill thread resting in rest_until_woken.

@@ -1,5 +1,5 @@
 // The ends of the drill and timer threads: both mark themselves in
-// parked_threads, which the shutdown waits on. The drill thread then sleeps
+// parked_threads, which the shutdown waits on. The drill thread then rests
 // until the process ends; the timer thread returns.
 
 #include "input/traps.h"
@@ -16,12 +16,14 @@ void park_drill_thread(Runtime& runtime)
 {
     runtime.shutdown.parked_threads.fetch_or(parked_drill, std::memory_order_acq_rel);
     for (;;) {
+        const std::uint64_t mark = wake_mark(runtime.wakeup);
         // The only way out, and only for a test harness that must end the
-        // thread it runs the drill on; the program itself never sets it.
+        // thread it runs the drill on (and wakes it); the program itself
+        // never sets it.
         if (runtime.shutdown.release_parked_threads.load(std::memory_order_acquire)) {
             throw DrillThreadReleased {};
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        rest_until_woken(runtime.wakeup, mark);
     }
 }
 

@@ -21,4 +21,8 @@ public:
     [[nodiscard]] virtual std::optional<std::int64_t> wall_seconds() = 0;
     // The local time of day of a wall-clock second, or nothing when it cannot be converted.
     [[nodiscard]] virtual std::optional<TimeOfDay> local_time_of_day(std::int64_t wall_seconds) = 0;
+    // False for a clock that moves only when it is moved: whoever moves it
+    // wakes the drill, so a wait for it to reach a time rests until woken
+    // instead of looking at it again after a short rest.
+    [[nodiscard]] virtual bool moves_on_its_own() const { return true; }
 };

@@ -282,6 +282,7 @@ TEST_F(PauseAndStop, ParkedDrillThreadSleepsUntilReleased)
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_FALSE(released.load()) << "a parked thread stays parked";
     runtime->shutdown.release_parked_threads = true;
+    wake_drill(runtime->wakeup);
     drill.join();
     EXPECT_TRUE(released.load());
 }

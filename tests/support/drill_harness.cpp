@@ -8,7 +8,12 @@
 #include <windows.h>
 #endif
 
-DrillHarness::DrillHarness() : runtime(make_test_runtime(platform)) { prepare_runtime(*runtime); }
+DrillHarness::DrillHarness()
+    : runtime(make_test_runtime(platform))
+{
+    prepare_runtime(*runtime);
+    platform.clock.waiting_drill = &runtime->wakeup;
+}
 
 DrillHarness::~DrillHarness()
 {
@@ -30,6 +35,10 @@ void DrillHarness::start()
         } catch (const ProcessEnded& ended) {
             process_ended = ended.status;
         }
+        // A settle() waiting for the drill's next rest learns that none comes.
+        std::lock_guard lock(runtime->wakeup.mutex);
+        drill_ended_ = true;
+        runtime->wakeup.rested.notify_all();
     });
 }
 
@@ -51,38 +60,38 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const KeyBuffer& buffer = runtime->keyboard.buffer;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (process_ended != -1 || runtime->shutdown.end_requested != 0) {
+    DrillWakeup& wakeup = runtime->wakeup;
+    std::unique_lock lock(wakeup.mutex);
+    for (;;) {
+        if (drill_ended_ || process_ended != -1 || runtime->shutdown.end_requested != 0) {
             return true;
         }
-        const std::uint64_t before = runtime->wakeup.rests.load();
-        const bool resting_before = runtime->wakeup.resting.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        const std::uint64_t after = runtime->wakeup.rests.load();
-        const bool resting_all_along = resting_before && after == before && runtime->wakeup.resting.load();
-        const bool buffer_empty = buffer.head.load() == buffer.tail.load();
-        // Resting again and again (a wait that watches the clock), or in one
-        // rest all along (a wait for a key alone), with nothing to take: the
-        // drill waits for a key or for the clock.
-        if (buffer_empty && (after - before >= 2 || resting_all_along) && runtime->events.pending_event == 0) {
-            // The drill takes this lock each time it rests, so what it wrote
-            // before resting is seen here without a race.
-            std::lock_guard rested(runtime->wakeup.mutex);
-            return true;
+        // Resting, not woken since, with nothing to dispatch: the drill
+        // waits. What it wrote before resting is seen here, as its rest took
+        // this lock.
+        if (wakeup.resting && wakeup.generation == wakeup.resting_past && runtime->events.pending_event == 0) {
+            if (buffer.head.load() == buffer.tail.load()) {
+                return true;
+            }
+            // Keys wait while the drill rests: it waits for time (the
+            // title's half second), so move the clock on until it reads
+            // them. Moving the clock wakes it.
+            if (move_clock_for_waiting_keys) {
+                lock.unlock();
+                platform.clock.advance(100);
+                lock.lock();
+                continue;
+            }
         }
-        // Keys are waiting while the drill rests: it waits for time (the title's half
-        // second), so move the clock on until it reads them.
-        if (move_clock_for_waiting_keys && !buffer_empty && after - before >= 2) {
-            platform.clock.advance(100);
+        if (wakeup.rested.wait_until(lock, deadline) == std::cv_status::timeout) {
+            return false;
         }
     }
-    return false;
 }
 
 void DrillHarness::advance_clock(std::uint32_t milliseconds)
 {
     platform.clock.advance(milliseconds);
-    wake_drill(runtime->wakeup);
     (void)settle();
 }
 

@@ -37,8 +37,7 @@ public:
     [[nodiscard]] RgbImage snapshot();
     // Reads the drill's state while it rests, under the lock its rests wait
     // on: a resting drill cannot leave its rest meanwhile.
-    template <typename Look>
-    void inspect(Look&& look)
+    template <typename Look> void inspect(Look&& look)
     {
         std::lock_guard lock(runtime->wakeup.mutex);
         look(static_cast<const DrillState&>(runtime->drill));
@@ -56,8 +55,9 @@ public:
     TestPlatform platform;
     std::unique_ptr<Runtime> runtime;
     // A critical error or the error report's end, seen on the drill thread.
-    std::atomic<int> process_ended{-1};
+    std::atomic<int> process_ended { -1 };
 
 private:
     std::thread drill_thread_;
+    bool drill_ended_ = false; // under runtime->wakeup.mutex
 };

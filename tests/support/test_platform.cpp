@@ -6,8 +6,8 @@ MessageBoxResult RecordingMessageBoxes::show_message_box(const MessageBoxRequest
     if (withdrawn_) {
         return MessageBoxResult::not_shown;
     }
-    shown_.push_back({std::string(request.text), std::string(request.caption), request.buttons, request.modality,
-                      request.owned_by_program_window});
+    shown_.push_back({ std::string(request.text), std::string(request.caption), request.buttons, request.modality,
+        request.owned_by_program_window });
     if (hold_open_) {
         withdrawn_changed_.wait(lock, [this] { return withdrawn_; });
         return MessageBoxResult::not_shown;
@@ -41,15 +41,29 @@ std::vector<RecordedMessageBox> RecordingMessageBoxes::shown() const
     return shown_;
 }
 
-std::optional<std::int64_t> ManualClock::wall_seconds() { return wall.fetch_add(1); }
+void ManualClock::advance(std::uint32_t ms)
+{
+    milliseconds += ms;
+    if (waiting_drill != nullptr) {
+        wake_drill(*waiting_drill);
+    }
+}
 
-std::optional<TimeOfDay> ManualClock::local_time_of_day(std::int64_t) { return start_time; }
+std::optional<std::int64_t> ManualClock::wall_seconds()
+{
+    return wall.fetch_add(1);
+}
+
+std::optional<TimeOfDay> ManualClock::local_time_of_day(std::int64_t)
+{
+    return start_time;
+}
 
 void RecordingPrinter::print_page(const PageImage& page)
 {
-    RecordedPage copy{page.width, page.height,
-                      std::vector<std::uint8_t>(page.pixels, page.pixels + static_cast<std::size_t>(page.width) * page.height),
-                      std::vector<std::uint32_t>(page.palette, page.palette + 256)};
+    RecordedPage copy { page.width, page.height,
+        std::vector<std::uint8_t>(page.pixels, page.pixels + static_cast<std::size_t>(page.width) * page.height),
+        std::vector<std::uint32_t>(page.palette, page.palette + 256) };
     std::lock_guard lock(mutex_);
     pages_.push_back(std::move(copy));
 }
@@ -63,6 +77,6 @@ std::vector<RecordedPage> RecordingPrinter::pages() const
 std::unique_ptr<Runtime> make_test_runtime(TestPlatform& platform)
 {
     auto runtime = std::make_unique<Runtime>();
-    runtime->platform = {&platform.message_boxes, &platform.clock, &platform.printer, &platform.process};
+    runtime->platform = { &platform.message_boxes, &platform.clock, &platform.printer, &platform.process };
     return runtime;
 }

@@ -36,7 +36,7 @@ private:
     std::condition_variable withdrawn_changed_;
     std::vector<RecordedMessageBox> shown_;
     std::deque<MessageBoxResult> answers_;
-    std::atomic<bool> hold_open_{false};
+    std::atomic<bool> hold_open_ { false };
     bool withdrawn_ = false;
 };
 
@@ -46,11 +46,16 @@ public:
     std::uint32_t process_milliseconds() override { return milliseconds.load(); }
     std::optional<std::int64_t> wall_seconds() override;
     std::optional<TimeOfDay> local_time_of_day(std::int64_t wall_seconds) override;
-    void advance(std::uint32_t ms) { milliseconds += ms; }
+    // Moves the clock on and wakes the drill that waits for it, if any.
+    void advance(std::uint32_t ms);
+    bool moves_on_its_own() const override { return false; }
+    // The drill that advance() wakes: a drill waiting for this clock rests
+    // until woken. Set before the drill's thread starts.
+    DrillWakeup* waiting_drill = nullptr;
 
-    std::atomic<std::uint32_t> milliseconds{0};
-    std::atomic<std::int64_t> wall{36000}; // advances by one on every read, so a second boundary is found at once
-    TimeOfDay start_time{10, 0, 0};
+    std::atomic<std::uint32_t> milliseconds { 0 };
+    std::atomic<std::int64_t> wall { 36000 }; // advances by one on every read, so a second boundary is found at once
+    TimeOfDay start_time { 10, 0, 0 };
 };
 
 struct RecordedPage {
@@ -80,9 +85,9 @@ public:
     [[noreturn]] void end_process(int status) override
     {
         ended_with = status;
-        throw ProcessEnded{status};
+        throw ProcessEnded { status };
     }
-    std::atomic<int> ended_with{-1};
+    std::atomic<int> ended_with { -1 };
 };
 
 struct TestPlatform {
