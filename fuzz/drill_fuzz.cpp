@@ -35,8 +35,8 @@ namespace {
 constexpr auto rest_limit = std::chrono::seconds(10);
 constexpr std::size_t longest_input = 512;
 
-constexpr std::array<KeyCode, 6> modifier_keys = { key_left_shift, key_right_shift, key_left_ctrl,
-    key_right_ctrl, key_left_alt, key_right_alt };
+constexpr std::array<KeyCode, 6> modifier_keys
+    = { key_left_shift, key_right_shift, key_left_ctrl, key_right_ctrl, key_left_alt, key_right_alt };
 constexpr std::array<KeyCode, 3> lock_keys = { key_num_lock, key_caps_lock, key_scroll_lock };
 constexpr std::array<KeyCode, 21> drill_keys
     = { 'S', 's', 'N', 'n', '+', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 13, 8, 'x', 0x3B00 };
@@ -48,41 +48,12 @@ constexpr std::array<std::uint32_t, 10> clock_moves = { 1, 10, 55, 100, 499, 500
     std::abort();
 }
 
-// True once the drill rests at a wait with every key taken: rests seen twice
-// after the buffer was found empty. Keys that wait behind a timed wait move
-// the clock on, as a student's waiting would. A paused drill waits for the
-// next key; an ended one waits for nothing.
+// True once the drill rests at a wait with every key taken; keys that wait
+// behind a timed wait move the clock on, as a student's waiting would. A
+// paused drill waits for the next key; an ended one waits for nothing.
 bool wait_for_rest(DrillHarness& harness)
 {
-    Runtime& runtime = *harness.runtime;
-    const KeyBuffer& buffer = runtime.keyboard.buffer;
-    const auto deadline = std::chrono::steady_clock::now() + rest_limit;
-    std::uint64_t base = runtime.wakeup.rests.load();
-    std::uint64_t clock_base = base;
-    bool was_empty = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (harness.process_ended != -1 || runtime.shutdown.end_requested != 0 || runtime.events.paused) {
-            return true;
-        }
-        const std::uint64_t rests = runtime.wakeup.rests.load();
-        const bool empty = buffer.head.load() == buffer.tail.load();
-        if (!empty) {
-            was_empty = false;
-            if (rests - clock_base >= 2) {
-                harness.platform.clock.advance(100);
-                clock_base = rests;
-            }
-        } else if (!was_empty) {
-            was_empty = true;
-            base = rests;
-        } else if (rests - base >= 2) {
-            return true;
-        }
-        // Cuts the drill's rest short so that it rests again at once if it waits.
-        wake_drill(runtime.wakeup);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
+    return harness.runtime->events.paused || harness.settle(rest_limit);
 }
 
 bool whole_in(float value, float low, float high)
@@ -209,7 +180,6 @@ bool run_operation(DrillHarness& harness, std::uint8_t operation, std::uint8_t a
         break;
     case 14:
         harness.platform.clock.advance(clock_moves[argument % clock_moves.size()]);
-        wake_drill(runtime.wakeup);
         break;
     case 15: {
         const KeyCode code = drill_keys[argument % drill_keys.size()];

@@ -66,10 +66,11 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
         if (drill_ended_ || process_ended != -1 || runtime->shutdown.end_requested != 0) {
             return true;
         }
-        // Resting, not woken since, with nothing to dispatch: the drill
-        // waits. What it wrote before resting is seen here, as its rest took
-        // this lock.
-        if (wakeup.resting && wakeup.generation == wakeup.resting_past && runtime->events.pending_event == 0) {
+        // Resting and not woken since: the drill waits (an event it has not
+        // dispatched was there before this rest began, in a wait that does
+        // not dispatch, such as the last "Press any key"). What it wrote
+        // before resting is seen here, as its rest took this lock.
+        if (wakeup.resting && wakeup.generation == wakeup.resting_past) {
             if (buffer.head.load() == buffer.tail.load()) {
                 return true;
             }
