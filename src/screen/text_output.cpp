@@ -204,11 +204,34 @@ bool print_character(Runtime& runtime, ScreenImage& page, std::uint8_t code, boo
     return false;
 }
 
+// The bell holds the print for a quarter of a second of the process clock.
+// The drill rests meanwhile: a key wakes it to look at the clock again, a
+// stop ends the wait, and a clock that moves only when it is moved (a
+// test's) wakes it when moved.
+void sound_bell(Runtime& runtime)
+{
+    constexpr std::uint32_t bell_milliseconds = 250;
+    Clock& clock = *runtime.platform.clock;
+    const std::uint32_t start = clock.process_milliseconds();
+    for (;;) {
+        const std::uint64_t mark = wake_mark(runtime.wakeup);
+        const std::uint32_t passed = clock.process_milliseconds() - start;
+        if (passed >= bell_milliseconds || runtime.shutdown.stop_requested.load(std::memory_order_acquire) != 0) {
+            return;
+        }
+        if (clock.moves_on_its_own()) {
+            rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(bell_milliseconds - passed));
+        } else {
+            rest_until_woken(runtime.wakeup, mark);
+        }
+    }
+}
+
 // One byte of a print. Returns the wrapped mark of that byte.
 bool print_byte(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool break_after_last_column)
 {
     if (code == bell) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        sound_bell(runtime);
         return false;
     }
     const auto lock = lock_pixels(runtime);

@@ -25,3 +25,47 @@ void rest_after(Wakeup& wakeup, std::uint64_t mark, std::optional<std::chrono::s
         wakeup.condition.wait(lock, woken);
     }
 }
+
+void wake_drill(DrillWakeup& wakeup)
+{
+    wake(wakeup);
+}
+
+std::uint64_t wake_mark(DrillWakeup& wakeup)
+{
+    return wake_count(wakeup);
+}
+
+namespace {
+
+void rest(DrillWakeup& wakeup, std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    std::unique_lock lock(wakeup.mutex);
+    wakeup.resting.store(true, std::memory_order_relaxed);
+    wakeup.resting_past = mark;
+    wakeup.rested.notify_all();
+    const auto woken = [&] { return wakeup.generation != mark; };
+    if (deadline) {
+        wakeup.condition.wait_until(lock, *deadline, woken);
+    } else {
+        wakeup.condition.wait(lock, woken);
+    }
+    wakeup.resting.store(false, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::microseconds limit)
+{
+    rest(wakeup, mark, std::chrono::steady_clock::now() + limit);
+}
+
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark)
+{
+    rest(wakeup, mark, std::nullopt);
+}
+
+void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit)
+{
+    rest_until_woken(wakeup, wake_mark(wakeup), limit);
+}

@@ -29,6 +29,31 @@ void wake(Wakeup& wakeup);
 // Rests until woken after `mark` was taken, or until `deadline` when one is given.
 void rest_after(Wakeup& wakeup, std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> deadline);
 
+// The drill thread rests on one when it waits: a key press, a trap, an error
+// or a stop wakes it.
+struct DrillWakeup : Wakeup {
+    // Whether the drill rests now. A rest reports itself: under the mutex it
+    // notes the wake-up count it rests past and notifies `rested`, on which a
+    // test harness waits to learn that the drill rests with nothing to do.
+    std::atomic<bool> resting { false };
+    std::uint64_t resting_past = 0;
+    std::condition_variable rested;
+};
+
+// Wakes a drill thread resting in rest_until_woken.
+void wake_drill(DrillWakeup& wakeup);
+// How often the drill has been woken so far. A wait takes it before it looks
+// for a key, so that a key arriving between the look and the rest ends the rest.
+[[nodiscard]] std::uint64_t wake_mark(DrillWakeup& wakeup);
+// Rests at most `limit`, returning at once when woken since `mark` was taken.
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::microseconds limit);
+// Rests until woken since `mark` was taken, however long that takes: for a
+// wait that only a key, a trap, the end of the pause or a stop can end,
+// every one of which wakes the drill.
+void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark);
+// Rests at most `limit`, returning early when woken after the call began.
+void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit);
+
 struct MainLoopWakeup : Wakeup {
     // Set by the main loop, sequentially consistent with the page's change
     // count: a drawing that misses the flag is seen by the loop's next look.

@@ -2,7 +2,11 @@
 
 #include "screen/text_output.h"
 
+#include "wait_until.h"
+
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -339,15 +343,40 @@ TEST_F(TextOutput, LineBytesBreakTheRowAndControlCodesAreGlyphs)
     EXPECT_EQ(page().pixels[static_cast<std::size_t>(4 * 14 + 1) * 640 + 1], 15) << "the note's top bar";
 }
 
-TEST_F(TextOutput, BellPausesWithoutOutput)
+// The bell holds the print for 250 ms of the process clock, drawing nothing.
+// A key in between does not end it; a stop does.
+TEST_F(TextOutput, BellHoldsThePrintAQuarterOfASecondWithoutOutput)
 {
+    platform.clock.waiting_drill = &runtime->wakeup;
     locate_cursor(*runtime, 4, 7);
-    const auto start = std::chrono::steady_clock::now();
-    print_text(*runtime, "\x07", false);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+    std::atomic<bool> done { false };
+    std::thread printing([&] {
+        print_text(*runtime, "\x07", false);
+        done = true;
+    });
+    ASSERT_TRUE(wait_until([&] { return runtime->wakeup.resting.load(); }));
+    platform.clock.advance(249);
+    wake_drill(runtime->wakeup); // as a key press would
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load()) << "ended before its quarter of a second";
+    platform.clock.advance(1);
+    EXPECT_TRUE(wait_until([&] { return done.load(); })) << "still holding after its quarter of a second";
+    if (!done) {
+        runtime->shutdown.stop_requested = 1;
+        wake_drill(runtime->wakeup);
+    }
+    printing.join();
     EXPECT_TRUE(same_pixels(ExpectedPage {}, page()));
     EXPECT_EQ(cursor_of(page()), (CursorPosition { 4, 7, false }));
+}
+
+TEST_F(TextOutput, BellEndsAtAStop)
+{
+    std::thread printing([&] { print_text(*runtime, "\x07", false); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    runtime->shutdown.stop_requested = 1;
+    wake_drill(runtime->wakeup);
+    printing.join();
 }
 
 } // namespace
