@@ -17,10 +17,21 @@
 //   15    a drill key held down with auto-repeat, then released
 // After each operation the drill must come back to a wait within a bounded
 // time, show no error box, and keep its counters and indices in range.
+//
+// The bookkeeping is followed too: every verdict is noted as the drill makes
+// it (the reading, the typed answer, the measure), and must be shown as
+// such; the statistics, on the screen and in the drill's lists, and a printed
+// report must hold exactly the verdicts of their series, in order, each
+// answer beside its own measure, and the count of errors must be the count
+// of wrong verdicts.
 
 #include "drill_harness.h"
 #include "input/keyboard.h"
+#include "reading_support.h"
+#include "screen/print_page.h"
+#include "screen/screen_mode.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -29,6 +40,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,7 +73,197 @@ bool whole_in(float value, float low, float high)
     return value >= low && value <= high && std::floor(value) == value;
 }
 
-void check_drill(DrillHarness& harness, std::size_t operation)
+// The verdicts of the series under way, noted on the drill thread by the
+// step observer, read by the fuzzing thread while the drill rests (under the
+// lock its rest takes).
+struct Verdict {
+    float reading = 0;
+    std::string answer;
+    std::string measure;
+    bool right = false;
+};
+
+struct Ledger {
+    std::vector<Verdict> verdicts;
+    float right_count = 0;
+    float wrong_count = 0;
+    std::int32_t last_line = 0;
+    // The last verdict, still to be found on the screen; dropped when the
+    // drill leaves the verdict's line first (the exit question clears it).
+    bool verdict_to_see = false;
+    // A report was printed since the ledger last looked at the printer
+    // page, with these verdicts (the next series may have begun since).
+    bool report_to_read = false;
+    std::vector<Verdict> reported;
+    std::string failure;
+};
+
+void note_step(Ledger& ledger, Runtime& runtime, std::int32_t line)
+{
+    const DrillState& d = runtime.drill;
+    if (line != ledger.last_line) {
+        if (line == 1024 && !ledger.report_to_read) {
+            ledger.report_to_read = true;
+            ledger.reported = ledger.verdicts;
+        }
+        if (line != 30) {
+            ledger.verdict_to_see = false;
+        }
+        ledger.last_line = line;
+    }
+    if (d.right_count == ledger.right_count && d.wrong_count == ledger.wrong_count) {
+        return;
+    }
+    if (d.right_count == ledger.right_count + 1 && d.wrong_count == ledger.wrong_count) {
+        ledger.verdicts.push_back({ d.reading, d.typed_text, d.right_text, true });
+        ledger.verdict_to_see = true;
+    } else if (d.wrong_count == ledger.wrong_count + 1 && d.right_count == ledger.right_count) {
+        ledger.verdicts.push_back({ d.reading, d.typed_text, d.right_text, false });
+        ledger.verdict_to_see = true;
+    } else if ((d.right_count == 0 || d.right_count == ledger.right_count)
+        && (d.wrong_count == 0 || d.wrong_count == ledger.wrong_count)) {
+        // A new series clears the counters, one after the other.
+        if (d.right_count == 0 && d.wrong_count == 0) {
+            ledger.verdicts.clear();
+        }
+    } else if (ledger.failure.empty()) {
+        ledger.failure = "the counters moved from " + std::to_string(ledger.right_count) + " right, "
+            + std::to_string(ledger.wrong_count) + " wrong to " + std::to_string(d.right_count) + ", "
+            + std::to_string(d.wrong_count) + " in one step";
+    }
+    ledger.right_count = d.right_count;
+    ledger.wrong_count = d.wrong_count;
+}
+
+// The rows of a page as one text, a row after the other.
+std::string page_text(const ScreenImage& page, std::uint8_t background, int rows)
+{
+    std::string text;
+    for (int row = 1; row <= rows; ++row) {
+        text += row_text(page, row, background);
+    }
+    return text;
+}
+
+// Whether the entries "answer»measure" of the verdicts of one kind follow
+// each other in `text` from `from` on; moves `from` past the last.
+bool holds_in_order(const std::string& text, std::size_t& from, const std::vector<Verdict>& verdicts, bool right,
+    const std::string& mark)
+{
+    for (const Verdict& v : verdicts) {
+        if (v.right != right) {
+            continue;
+        }
+        const std::size_t at = text.find(mark + v.answer + '\xAF' + v.measure, from);
+        if (at == std::string::npos) {
+            return false;
+        }
+        from = at + 1;
+    }
+    return true;
+}
+
+std::size_t wrong_verdicts(const std::vector<Verdict>& verdicts)
+{
+    return static_cast<std::size_t>(
+        std::count_if(verdicts.begin(), verdicts.end(), [](const Verdict& v) { return !v.right; }));
+}
+
+// The number printed after `label` in `text`, or -1.
+long number_after(const std::string& text, const std::string& label)
+{
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) {
+        return -1;
+    }
+    return std::strtol(text.c_str() + at + label.size(), nullptr, 10);
+}
+
+// The checks of the bookkeeping, made while the drill rests (the lock held).
+std::string check_bookkeeping(Ledger& ledger, DrillHarness& harness)
+{
+    Runtime& runtime = *harness.runtime;
+    const DrillState& d = runtime.drill;
+    if (!ledger.failure.empty()) {
+        return ledger.failure;
+    }
+    if (ledger.verdict_to_see && ledger.last_line == 30) {
+        ledger.verdict_to_see = false;
+        const Verdict& v = ledger.verdicts.back();
+        // Right within 0.01 mm: an answer this near must be right, one this far wrong.
+        const double off = std::fabs(std::strtod(v.answer.c_str(), nullptr) - std::strtod(v.measure.c_str(), nullptr));
+        if ((off < 0.005 && !v.right) || (off > 0.015 && v.right)) {
+            return "the answer " + v.answer + " to the measure " + v.measure + " was judged "
+                + (v.right ? "right" : "wrong");
+        }
+        const std::string screen = page_text(*visible_image(runtime), 0, 25);
+        const std::string shown = v.right ? std::string("***  RISPOSTA ESATTA !! ***")
+                                          : "*** RISPOSTA ERRATA *** : LA MISURA E'" + v.measure;
+        if (screen.find(shown) == std::string::npos) {
+            return "the verdict \"" + shown + "\" is not on the screen";
+        }
+    }
+    if (ledger.last_line == 100 && d.readings_total > 0) {
+        // The statistics: waiting for the print question, or for a key
+        // after a screenful of the lists.
+        std::size_t right = 0;
+        for (const Verdict& v : ledger.verdicts) {
+            if (v.right) {
+                ++right;
+                const std::size_t i = right;
+                const std::size_t reading = static_cast<std::size_t>(d.right_answer_reading.at(i));
+                if (d.right_answers.at(i) != v.answer || d.right_measures.at(reading) != v.measure) {
+                    return "right answer " + std::to_string(i) + " is " + d.right_answers.at(i) + " for "
+                        + d.right_measures.at(reading) + ", not " + v.answer + " for " + v.measure;
+                }
+            }
+        }
+        const std::size_t wrong = wrong_verdicts(ledger.verdicts);
+        for (std::size_t i = 1, seen = 0; i <= ledger.verdicts.size(); ++i) {
+            const Verdict& v = ledger.verdicts[i - 1];
+            if (v.right) {
+                continue;
+            }
+            ++seen;
+            const std::size_t reading = static_cast<std::size_t>(d.wrong_answer_reading.at(seen));
+            if (d.wrong_answers.at(seen) != v.answer || d.right_measures.at(reading) != v.measure) {
+                return "wrong answer " + std::to_string(seen) + " is " + d.wrong_answers.at(seen) + " for "
+                    + d.right_measures.at(reading) + ", not " + v.answer + " for " + v.measure;
+            }
+        }
+        if (d.right_count != static_cast<float>(right) || d.wrong_count != static_cast<float>(wrong)) {
+            return "the statistics count " + std::to_string(d.right_count) + " right and "
+                + std::to_string(d.wrong_count) + " wrong of " + std::to_string(ledger.verdicts.size()) + " verdicts";
+        }
+        const std::string screen = page_text(*visible_image(runtime), 0, 25);
+        if (ledger.verdicts.size() == static_cast<std::size_t>(d.readings_total)
+            && screen.find("STAMPARE I RISULTATI?") != std::string::npos) {
+            std::size_t from = 0;
+            if (number_after(screen, "NUMERO ERRORI:") != static_cast<long>(wrong)
+                || !holds_in_order(screen, from, ledger.verdicts, true, "")
+                || !holds_in_order(screen, from, ledger.verdicts, false, "")) {
+                return "the statistics on the screen do not hold the series' verdicts";
+            }
+        }
+    }
+    if (ledger.report_to_read && ledger.last_line != 1024 && runtime.printer.printer_page != nullptr) {
+        ledger.report_to_read = false;
+        // The report's head on the page; a report that began a new page is not read.
+        const std::string paper = page_text(*runtime.printer.printer_page, paper_white, 60);
+        const std::size_t head = paper.rfind("NUMERO LETTURE:");
+        if (head != std::string::npos && harness.platform.printer.pages().empty()) {
+            std::size_t from = head;
+            if (number_after(paper.substr(head), "NUMERO ERRORI:") != static_cast<long>(wrong_verdicts(ledger.reported))
+                || !holds_in_order(paper, from, ledger.reported, true, "")
+                || !holds_in_order(paper, from, ledger.reported, false, "\x0E")) {
+                return "the printed report does not hold the series' verdicts";
+            }
+        }
+    }
+    return {};
+}
+
+void check_drill(DrillHarness& harness, Ledger& ledger, std::size_t operation)
 {
     if (!wait_for_rest(harness)) {
         fail("the drill did not come back to a wait", operation);
@@ -96,6 +298,9 @@ void check_drill(DrillHarness& harness, std::size_t operation)
     if (!wrong.empty()) {
         fail("out of range:" + wrong, operation);
     }
+    if (const std::string failure = check_bookkeeping(ledger, harness); !failure.empty()) {
+        fail(failure, operation);
+    }
 }
 
 void press(DrillHarness& harness, KeyCode code)
@@ -105,13 +310,13 @@ void press(DrillHarness& harness, KeyCode code)
 }
 
 // The opening animation waits 10 ms of clock time between its frames.
-void skip_opening_animation(DrillHarness& harness)
+void skip_opening_animation(DrillHarness& harness, Ledger& ledger)
 {
     for (int frame = 0; frame <= 16; ++frame) {
-        check_drill(harness, 0);
+        check_drill(harness, ledger, 0);
         harness.platform.clock.advance(20);
     }
-    check_drill(harness, 0);
+    check_drill(harness, ledger, 0);
 }
 
 // Returns false when the operation was a stop key, which ends the input.
@@ -201,12 +406,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
     const std::span<const std::uint8_t> input(data, size);
+    Ledger ledger; // outlives the drill thread, which the harness ends
     DrillHarness harness;
+    harness.runtime->step_observer
+        = [&ledger](Runtime& runtime, std::int32_t line) { note_step(ledger, runtime, line); };
     harness.start();
-    skip_opening_animation(harness);
+    skip_opening_animation(harness, ledger);
     for (std::size_t i = 0; i + 1 < input.size(); i += 2) {
         const bool goes_on = run_operation(harness, input[i], input[i + 1]);
-        check_drill(harness, i / 2 + 1);
+        check_drill(harness, ledger, i / 2 + 1);
         if (!goes_on || harness.runtime->shutdown.end_requested != 0) {
             break;
         }

@@ -6,27 +6,42 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace {
 
-bool cell_matches(
-    const ScreenImage& page, int x0, int y0, int cell_height, int first_glyph_row, int code, std::uint8_t background)
+// A cell's ink as one byte per pixel row, bit 7 the leftmost pixel.
+using CellBits = std::array<std::uint8_t, 16>;
+
+// The code whose glyph a cell's bits show, for cells of 14 (glyph rows
+// 1..14) or 16 pixel rows: a blank cell is a space, otherwise the lowest code
+// with that glyph.
+const std::map<CellBits, char>& glyph_codes(int cell_height)
 {
-    for (int r = 0; r < cell_height; ++r) {
-        for (int n = 0; n < 8; ++n) {
-            const bool ink
-                = page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0 + n)]
-                != background;
-            const bool on = glyphs_8x16[static_cast<std::size_t>(code) * 128
-                                + static_cast<std::size_t>(first_glyph_row + r) * 8 + static_cast<std::size_t>(n)]
-                != 0;
-            if (ink != on) {
-                return false;
+    const auto make = [](int height) {
+        const int first_glyph_row = height == 16 ? 0 : 1;
+        std::map<CellBits, char> codes;
+        codes.emplace(CellBits {}, ' ');
+        for (int code = 1; code < 256; ++code) {
+            CellBits bits {};
+            for (int r = 0; r < height; ++r) {
+                for (int n = 0; n < 8; ++n) {
+                    if (glyphs_8x16[static_cast<std::size_t>(code) * 128
+                            + static_cast<std::size_t>(first_glyph_row + r) * 8 + static_cast<std::size_t>(n)]
+                        != 0) {
+                        bits[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x80 >> n);
+                    }
+                }
             }
+            codes.emplace(bits, static_cast<char>(code));
         }
-    }
-    return true;
+        return codes;
+    };
+    static const std::map<CellBits, char> fourteen = make(14);
+    static const std::map<CellBits, char> sixteen = make(16);
+    return cell_height == 16 ? sixteen : fourteen;
 }
 
 } // namespace
@@ -34,23 +49,22 @@ bool cell_matches(
 std::string row_text(const ScreenImage& page, int row, std::uint8_t background, int first_column, int count)
 {
     const int cell_height = page.font == 16 ? 16 : 14;
-    const int first_glyph_row = page.font == 16 ? 0 : 1;
+    const auto& codes = glyph_codes(cell_height);
     std::string text;
     for (int column = first_column; column < first_column + count; ++column) {
         const int x0 = (column - 1) * 8;
         const int y0 = (row - 1) * cell_height;
-        char found = '?';
-        if (cell_matches(page, x0, y0, cell_height, first_glyph_row, ' ', background)) {
-            found = ' ';
-        } else {
-            for (int code = 1; code < 256; ++code) {
-                if (cell_matches(page, x0, y0, cell_height, first_glyph_row, code, background)) {
-                    found = static_cast<char>(code);
-                    break;
+        CellBits bits {};
+        for (int r = 0; r < cell_height; ++r) {
+            for (int n = 0; n < 8; ++n) {
+                if (page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0 + n)]
+                    != background) {
+                    bits[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x80 >> n);
                 }
             }
         }
-        text += found;
+        const auto found = codes.find(bits);
+        text += found != codes.end() ? found->second : '?';
     }
     return text;
 }
