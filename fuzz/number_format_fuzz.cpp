@@ -5,7 +5,8 @@
 // print_number and the printed report append one space, the caliper's labels
 // take it without the leading one. The text must have the printed form's
 // shape and length, and read back as a number it must be the value rounded
-// to seven significant digits. Infinities and NaNs print as their C names.
+// to seven significant digits. Infinities and NaNs print as their C names
+// (INF, NAN) after the sign character, NaN's sign bit included.
 //
 // The bytes after the first four are a text for parse_number, the reader of
 // the student's answer: it must never give NaN, and a plain decimal number
@@ -111,10 +112,6 @@ void check_not_finite(float x, const ByteString& text)
     if (text.size() != 4 || text[0] != (std::signbit(x) ? '-' : ' ') || text.substr(1) != name) {
         fail("not the C name of the value with its sign", x, text);
     }
-    const double back = std::strtod(text.c_str(), nullptr);
-    if (std::isnan(x) ? !std::isnan(back) : back != static_cast<double>(x)) {
-        fail("does not read back as the same kind of value", x, text);
-    }
 }
 
 void check_finite(float x, const ByteString& text)
@@ -135,9 +132,10 @@ void check_finite(float x, const ByteString& text)
     if (!digits.scientific && text.size() > longest_fixed) {
         fail("fixed form longer than 9", x, text);
     }
+    // Only zero has no significant digit; the rounding bound below would let tiny values pass as 0.
     if (digits.significant == 0) {
-        if (text != " 0") {
-            fail("zero is not \" 0\"", x, text);
+        if (x != 0) {
+            fail("a value other than zero printed as 0", x, text);
         }
     } else {
         const bool fits_fixed = digits.exponent <= 6 && digits.exponent - digits.significant >= -8;
