@@ -348,6 +348,8 @@ void new_line(Runtime& runtime)
     }
     const std::lock_guard lock(runtime.screen.pixel_lock);
     if (ScreenImage* page = text_page(runtime)) {
+        // This is the break a held cursor owes its row; the next print must not take it again.
+        page->cursor_held = 0;
         advance_line(runtime, *page);
         note_page_written(runtime, *page);
     }

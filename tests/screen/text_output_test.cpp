@@ -119,6 +119,12 @@ TEST_F(TextOutput, AHeldCursorMovesToTheNextRowExactlyOnce)
     EXPECT_EQ(cursor_of(page()), (CursorPosition { 5, 80, true })) << "an empty print keeps the hold";
     print_text(*runtime, "", true);
     EXPECT_EQ(cursor_of(page()), (CursorPosition { 6, 1, false })) << "a newline request breaks once";
+
+    print_at(10, 1, std::string(80, 'A'), false);
+    new_line(*runtime);
+    EXPECT_EQ(cursor_of(page()), (CursorPosition { 11, 1, false })) << "new_line is the break the row was owed";
+    print_text(*runtime, "A", false);
+    EXPECT_EQ(cursor_of(page()), (CursorPosition { 11, 2, false })) << "the next print stays on the new row";
 }
 
 TEST_F(TextOutput, ClearScreenAfterAHeldCursorStartsAtTheTopRow)
