@@ -91,6 +91,9 @@ struct Ledger {
     // The last verdict, still to be found on the screen; dropped when the
     // drill leaves the verdict's line first (the exit question clears it).
     bool verdict_to_see = false;
+    // The statistics on view are still to be checked: set when the drill
+    // comes to their line.
+    bool statistics_to_check = false;
     // A report was printed since the ledger last looked at the printer
     // page, with these verdicts (the next series may have begun since).
     bool report_to_read = false;
@@ -109,6 +112,7 @@ void note_step(Ledger& ledger, Runtime& runtime, std::int32_t line)
         if (line != 30) {
             ledger.verdict_to_see = false;
         }
+        ledger.statistics_to_check = line == 100;
         ledger.last_line = line;
     }
     if (d.right_count == ledger.right_count && d.wrong_count == ledger.wrong_count) {
@@ -203,7 +207,7 @@ std::string check_bookkeeping(Ledger& ledger, DrillHarness& harness)
             return "the verdict \"" + shown + "\" is not on the screen";
         }
     }
-    if (ledger.last_line == 100 && d.readings_total > 0) {
+    if (ledger.statistics_to_check && d.readings_total > 0) {
         // The statistics: waiting for the print question, or for a key
         // after a screenful of the lists.
         std::size_t right = 0;
@@ -235,7 +239,11 @@ std::string check_bookkeeping(Ledger& ledger, DrillHarness& harness)
             return "the statistics count " + std::to_string(d.right_count) + " right and "
                 + std::to_string(d.wrong_count) + " wrong of " + std::to_string(ledger.verdicts.size()) + " verdicts";
         }
+        // Once the print question is up, the screen is whole and is read once.
         const std::string screen = page_text(*visible_image(runtime), 0, 25);
+        if (screen.find("STAMPARE I RISULTATI?") != std::string::npos) {
+            ledger.statistics_to_check = false;
+        }
         if (ledger.verdicts.size() == static_cast<std::size_t>(d.readings_total)
             && screen.find("STAMPARE I RISULTATI?") != std::string::npos) {
             std::size_t from = 0;
