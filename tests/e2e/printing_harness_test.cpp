@@ -229,9 +229,7 @@ protected:
     }
     void use_capturing_default_queue()
     {
-        ASSERT_TRUE(cups.running()) << cups.failure();
-        ASSERT_TRUE(cups.add_queue("capture")) << cups.failure();
-        ASSERT_TRUE(cups.set_default("capture")) << cups.failure();
+        ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
         use_server(cups.socket_path());
     }
 

@@ -31,9 +31,7 @@ class PrintingProgram : public ProgramWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cups.running()) << cups.failure();
-        ASSERT_TRUE(cups.add_queue("capture")) << cups.failure();
-        ASSERT_TRUE(cups.set_default("capture")) << cups.failure();
+        ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
         // The program inherits the environment that points libcups at the private server.
         client = std::make_unique<CupsClientEnvironment>(cups.socket_path(), home.path());
         ASSERT_NO_FATAL_FAILURE(start_program());

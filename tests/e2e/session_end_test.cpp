@@ -40,9 +40,7 @@ class EndingTheSession : public ProgramWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cups.running()) << cups.failure();
-        ASSERT_TRUE(cups.add_queue("capture")) << cups.failure();
-        ASSERT_TRUE(cups.set_default("capture")) << cups.failure();
+        ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
         client = std::make_unique<CupsClientEnvironment>(cups.socket_path(), home.path());
     }
 

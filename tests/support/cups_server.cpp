@@ -248,6 +248,11 @@ bool CupsServer::add_queue(const std::string& name, const std::string& ppd)
     return admin_request(request, ppd_file);
 }
 
+bool CupsServer::add_default_queue(const std::string& name)
+{
+    return running() && add_queue(name) && set_default(name);
+}
+
 bool CupsServer::set_default(const std::string& name)
 {
     return admin_request(printer_request(IPP_OP_CUPS_SET_DEFAULT, name), {});

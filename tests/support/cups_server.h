@@ -49,6 +49,8 @@ public:
     // A queue whose jobs are captured: raw without PPD text, else driven by that PPD.
     [[nodiscard]] bool add_queue(const std::string& name, const std::string& ppd = {});
     [[nodiscard]] bool set_default(const std::string& name);
+    // A running server with a captured queue `name` that is its default.
+    [[nodiscard]] bool add_default_queue(const std::string& name);
     [[nodiscard]] bool reject_jobs(const std::string& name);
     // Stops or restarts a queue: a stopped queue keeps the jobs it accepts until it is restarted.
     [[nodiscard]] bool stop_queue(const std::string& name);

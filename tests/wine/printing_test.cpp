@@ -223,8 +223,7 @@ protected:
 
 TEST_F(WinePrinting, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPagePixel)
 {
-    ASSERT_TRUE(cups.add_queue("capture")) << cups.failure();
-    ASSERT_TRUE(cups.set_default("capture")) << cups.failure();
+    ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
     // Wine's spooler registers the server's queues in the prefix: one of the test's own.
     const WinePrefix prefix(WinePrefix::private_to_test);
     const CommandOutput tool = run_tool(cups.socket_path());

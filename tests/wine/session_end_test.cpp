@@ -53,9 +53,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(windows_build_present());
-        ASSERT_TRUE(cups.running()) << cups.failure();
-        ASSERT_TRUE(cups.add_queue("capture")) << cups.failure();
-        ASSERT_TRUE(cups.set_default("capture")) << cups.failure();
+        ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
         // Wine's spooler finds the queues of the server CUPS_SERVER names.
         setenv("CUPS_SERVER", cups.socket_path().c_str(), 1);
     }
