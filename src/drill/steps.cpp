@@ -61,15 +61,6 @@ void print_number_item(Runtime& runtime, std::int32_t line, float value)
     step(runtime, line, [&] { print_number(runtime, value); });
 }
 
-void rest_for_clock(Runtime& runtime, std::uint64_t mark, std::chrono::microseconds look_again)
-{
-    if (runtime.platform.clock->moves_on_its_own()) {
-        rest_until_woken(runtime.wakeup, mark, look_again);
-    } else {
-        rest_until_woken(runtime.wakeup, mark);
-    }
-}
-
 void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait)
 {
     const std::uint64_t mark = wake_mark(runtime.wakeup);
@@ -82,7 +73,7 @@ void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait w
     // the clock rests until woken, which costs nothing while the student
     // thinks (a 10 ms poll woke the thread a hundred times a second).
     if (wait == KeyWait::key_or_clock) {
-        rest_for_clock(runtime, mark, std::chrono::milliseconds(10));
+        rest_for_clock(runtime.wakeup, *runtime.platform.clock, mark, std::chrono::milliseconds(10));
     } else {
         rest_until_woken(runtime.wakeup, mark);
     }

@@ -84,13 +84,6 @@ void print_line(Runtime& runtime, std::int32_t line, const ByteString& text);
 void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text);
 void print_number_item(Runtime& runtime, std::int32_t line, float value);
 
-// Rests in a wait for the clock to reach a time, past the wake-up `mark`:
-// on a clock that moves on its own at most `look_again`, after which the
-// wait looks at it again; on one that moves only when it is moved, until
-// woken, since whoever moves it wakes the drill. A key, a trap or a stop
-// ends either rest at once.
-void rest_for_clock(Runtime& runtime, std::uint64_t mark, std::chrono::microseconds look_again);
-
 // Waits while `waiting` (a step of its own) holds, which watches the clock.
 template <typename Waiting>
 void wait_for_clock(Runtime& runtime, std::int32_t line, Waiting&& waiting, std::chrono::microseconds look_again)
@@ -102,7 +95,7 @@ void wait_for_clock(Runtime& runtime, std::int32_t line, Waiting&& waiting, std:
         if (!test_step(runtime, line, waiting)) {
             return;
         }
-        rest_for_clock(runtime, mark, look_again);
+        rest_for_clock(runtime.wakeup, *runtime.platform.clock, mark, look_again);
     }
 }
 

@@ -219,11 +219,7 @@ void sound_bell(Runtime& runtime)
         if (passed >= bell_milliseconds || runtime.shutdown.stop_requested.load(std::memory_order_acquire) != 0) {
             return;
         }
-        if (clock.moves_on_its_own()) {
-            rest_until_woken(runtime.wakeup, mark, std::chrono::milliseconds(bell_milliseconds - passed));
-        } else {
-            rest_until_woken(runtime.wakeup, mark);
-        }
+        rest_for_clock(runtime.wakeup, clock, mark, std::chrono::milliseconds(bell_milliseconds - passed));
     }
 }
 

@@ -69,3 +69,12 @@ void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit)
 {
     rest_until_woken(wakeup, wake_mark(wakeup), limit);
 }
+
+void rest_for_clock(DrillWakeup& wakeup, const Clock& clock, std::uint64_t mark, std::chrono::microseconds look_again)
+{
+    if (clock.moves_on_its_own()) {
+        rest_until_woken(wakeup, mark, look_again);
+    } else {
+        rest_until_woken(wakeup, mark);
+    }
+}

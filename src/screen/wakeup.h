@@ -10,6 +10,8 @@
 // it only while it waits for one (`waiting_for_page`), and otherwise it finds
 // the change when it looks next.
 
+#include "platform/clock.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,6 +55,12 @@ void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark, std::chrono::micr
 void rest_until_woken(DrillWakeup& wakeup, std::uint64_t mark);
 // Rests at most `limit`, returning early when woken after the call began.
 void rest_until_woken(DrillWakeup& wakeup, std::chrono::microseconds limit);
+// Rests in a wait for the clock to reach a time, past the wake-up `mark`:
+// on a clock that moves on its own at most `look_again`, after which the
+// wait looks at it again; on one that moves only when it is moved, until
+// woken, since whoever moves it wakes the drill. A key, a trap or a stop
+// ends either rest at once.
+void rest_for_clock(DrillWakeup& wakeup, const Clock& clock, std::uint64_t mark, std::chrono::microseconds look_again);
 
 struct MainLoopWakeup : Wakeup {
     // Set by the main loop, sequentially consistent with the page's change

@@ -378,10 +378,19 @@ TEST_F(TextOutput, BellHoldsThePrintAQuarterOfASecondWithoutOutput)
 
 TEST_F(TextOutput, BellEndsAtAStop)
 {
-    std::thread printing([&] { print_text(*runtime, "\x07", false); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    platform.clock.waiting_drill = &runtime->wakeup;
+    std::atomic<bool> done { false };
+    std::thread printing([&] {
+        print_text(*runtime, "\x07", false);
+        done = true;
+    });
+    ASSERT_TRUE(wait_until([&] { return runtime->wakeup.resting.load(); }));
     runtime->shutdown.stop_requested = 1;
     wake_drill(runtime->wakeup);
+    EXPECT_TRUE(wait_until([&] { return done.load(); })) << "the bell held on after the stop";
+    if (!done) {
+        platform.clock.advance(250);
+    }
     printing.join();
 }
 
