@@ -73,9 +73,8 @@ bool whole_in(float value, float low, float high)
     return value >= low && value <= high && std::floor(value) == value;
 }
 
-// The verdicts of the series under way, noted on the drill thread by the
-// step observer, read by the fuzzing thread while the drill rests (under the
-// lock its rest takes).
+// The verdicts of the series under way, noted by the step observer as the
+// drill makes them, read while the drill rests.
 struct Verdict {
     float reading = 0;
     std::string answer;
@@ -183,7 +182,7 @@ long number_after(const std::string& text, const std::string& label)
     return std::strtol(text.c_str() + at + label.size(), nullptr, 10);
 }
 
-// The checks of the bookkeeping, made while the drill rests (the lock held).
+// The checks of the bookkeeping, made while the drill rests.
 std::string check_bookkeeping(Ledger& ledger, DrillHarness& harness)
 {
     Runtime& runtime = *harness.runtime;
@@ -286,9 +285,8 @@ void check_drill(DrillHarness& harness, Ledger& ledger, std::size_t operation)
     if (harness.runtime->shutdown.end_requested != 0 || harness.runtime->events.paused) {
         return;
     }
-    // The drill's variables, read while it rests: holding the lock its rest
-    // waits on keeps it from leaving the rest while we read.
-    std::lock_guard lock(harness.runtime->wakeup.mutex);
+    // The drill's variables, read while it rests: it runs on a fiber of this
+    // thread, and only inside settle().
     const DrillState& d = harness.runtime->drill;
     std::string wrong;
     if (!whole_in(d.readings_total, 0, 50) || std::fmod(d.readings_total, 10.0F) != 0)
@@ -418,7 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DrillHarness harness;
     harness.runtime->step_observer
         = [&ledger](Runtime& runtime, std::int32_t line) { note_step(ledger, runtime, line); };
-    harness.start();
+    harness.start_here();
     skip_opening_animation(harness, ledger);
     for (std::size_t i = 0; i + 1 < input.size(); i += 2) {
         const bool goes_on = run_operation(harness, input[i], input[i + 1]);

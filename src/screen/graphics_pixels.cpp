@@ -162,6 +162,19 @@ void draw_pixel_line(ScreenImage& image, PixelPoint from, PixelPoint to, std::ui
     const PixelPoint b = clipped->second;
     const std::int32_t dx = std::abs(a.x - b.x);
     const std::int32_t dy = std::abs(a.y - b.y);
+    if (a.x == b.x || a.y == b.y) {
+        // Upright and level lines step by nothing across: every pixel keeps
+        // the first one's column or row, which the rounding below would give.
+        const std::ptrdiff_t stride = a.x == b.x ? (b.y >= a.y ? image.width : -image.width) : (b.x >= a.x ? 1 : -1);
+        const auto value = static_cast<std::uint8_t>(color & image.color_mask);
+        auto index = static_cast<std::ptrdiff_t>(a.x) + static_cast<std::ptrdiff_t>(image.width) * a.y;
+        for (std::int32_t i = 0; i <= std::max(dx, dy); ++i, index += stride) {
+            if (style_draws(style, i)) {
+                image.pixels[static_cast<std::size_t>(index)] = value;
+            }
+        }
+        return;
+    }
     if (dx > dy) {
         const float step = static_cast<float>(b.y - a.y) / static_cast<float>(dx);
         const std::int32_t direction = b.x >= a.x ? 1 : -1;

@@ -69,7 +69,7 @@ void replace_pages(Runtime& runtime, std::int32_t mode)
     screen.page_handles.clear();
     int handle = 0;
     try {
-        auto page = make_page(static_cast<std::uint16_t>(mode));
+        auto page = make_page(screen, static_cast<std::uint16_t>(mode));
         page->is_screen_page = true;
         handle = add_image(runtime, std::move(page));
         screen.page_handles.push_back(handle);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -64,7 +65,7 @@ int text_columns(const ScreenImage& image)
     return image.is_text != 0 ? image.width : image.width / font_cell_width(image.font);
 }
 
-std::unique_ptr<ScreenImage> make_mode9_page()
+std::unique_ptr<ScreenImage> make_mode9_page(std::vector<std::uint8_t> storage)
 {
     auto page = std::make_unique<ScreenImage>();
     page->valid = 1;
@@ -78,7 +79,8 @@ std::unique_ptr<ScreenImage> make_mode9_page()
     page->foreground = 15;
     page->background = 0;
     page->draw_color = 15;
-    page->pixels.assign(std::size_t { 640 } * 350, 0);
+    storage.assign(std::size_t { 640 } * 350, 0);
+    page->pixels = std::move(storage);
     page->palette = std::make_shared<Palette>();
     std::copy(mode9_palette.begin(), mode9_palette.end(), page->palette->begin());
     page->print_mode = 3;
@@ -116,9 +118,17 @@ std::unique_ptr<ScreenImage> make_text_screen()
     return screen;
 }
 
-std::unique_ptr<ScreenImage> make_page(std::uint16_t mode)
+std::unique_ptr<ScreenImage> make_page(ScreenPages& screen, std::uint16_t mode)
 {
-    return mode == 0 ? make_text_screen() : make_mode9_page();
+    if (mode == 0) {
+        return make_text_screen();
+    }
+    std::vector<std::uint8_t> storage;
+    if (!screen.spare_pixels.empty()) {
+        storage = std::move(screen.spare_pixels.back());
+        screen.spare_pixels.pop_back();
+    }
+    return make_mode9_page(std::move(storage));
 }
 
 int add_image(Runtime& runtime, std::unique_ptr<ScreenImage> image)
@@ -185,7 +195,7 @@ int ensure_page(Runtime& runtime, int page)
         if (index >= screen.page_handles.size()) {
             screen.page_handles.resize(index + 1, 0);
         }
-        auto image = make_page(first->mode);
+        auto image = make_page(screen, first->mode);
         if (image->bytes_per_pixel != 4) {
             image->palette = first->palette;
         }

@@ -37,6 +37,10 @@ struct ScreenPages {
     // its palette, a switch of page or mode); written under `pixel_lock`,
     // read by frame production to know that a new frame is due.
     std::atomic<std::uint64_t> visible_changes { 0 };
+    // Pixel buffers that new pixel pages take before asking for memory: a
+    // test harness that makes a Runtime for every run hands on the last
+    // run's, whose pages a fuzz target would otherwise fault in afresh each time.
+    std::vector<std::vector<std::uint8_t>> spare_pixels;
 };
 
 // The image that text and drawing go to, or null before any mode is set.
@@ -83,12 +87,13 @@ private:
 // tables cannot grow (then a critical error has been raised).
 [[nodiscard]] int ensure_page(Runtime& runtime, int page);
 
-// Mode 9's 640 × 350 page with 16 colours and 8 × 14 cells, as a mode change leaves it.
-[[nodiscard]] std::unique_ptr<ScreenImage> make_mode9_page();
+// Mode 9's 640 × 350 page with 16 colours and 8 × 14 cells, as a mode
+// change leaves it; its pixels go into `storage`, which may be a used buffer.
+[[nodiscard]] std::unique_ptr<ScreenImage> make_mode9_page(std::vector<std::uint8_t> storage = {});
 // The start-up 80 × 25 text screen: two bytes a cell, blanks in colour 7 on 0.
 [[nodiscard]] std::unique_ptr<ScreenImage> make_text_screen();
-// A fresh page of the given mode (0 or 9).
-[[nodiscard]] std::unique_ptr<ScreenImage> make_page(std::uint16_t mode);
+// A fresh page of the given mode (0 or 9), in one of the screen's spare pixel buffers when it has one.
+[[nodiscard]] std::unique_ptr<ScreenImage> make_page(ScreenPages& screen, std::uint16_t mode);
 
 // Puts an image into the first free slot of the table and returns its handle,
 // or 0 when the table cannot grow (a critical error has then been raised).

@@ -45,7 +45,13 @@ void rest(DrillWakeup& wakeup, std::uint64_t mark, std::optional<std::chrono::st
     wakeup.resting_past = mark;
     wakeup.rested.notify_all();
     const auto woken = [&] { return wakeup.generation != mark; };
-    if (deadline) {
+    if (wakeup.hand_back) {
+        while (!woken() && (!deadline || std::chrono::steady_clock::now() < *deadline)) {
+            lock.unlock();
+            wakeup.hand_back();
+            lock.lock();
+        }
+    } else if (deadline) {
         wakeup.condition.wait_until(lock, *deadline, woken);
     } else {
         wakeup.condition.wait(lock, woken);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -40,6 +41,12 @@ struct DrillWakeup : Wakeup {
     std::atomic<bool> resting { false };
     std::uint64_t resting_past = 0;
     std::condition_variable rested;
+    // Set only by a test harness that runs the drill on a fiber of its own
+    // thread: a rest hands that thread back to the harness, which resumes the
+    // drill after waking it, instead of blocking. Such a harness keeps a
+    // clock that moves only when it is moved, so the drill's rests have no
+    // deadline to keep.
+    std::function<void()> hand_back;
 };
 
 // Wakes a drill thread resting in rest_until_woken.

@@ -3,44 +3,129 @@
 #include "display/startup.h"
 #include "screen/screen_mode.h"
 
+#include <mutex>
 #include <pthread.h>
+#include <vector>
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+namespace {
+
+// The pixel buffers of the last harness's pages, for the next harness's:
+// a page in fresh memory faults in its 224,000 bytes again, which a fuzz
+// target making a harness for every input would pay hundreds of times a second.
+struct SparePixels {
+    std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> buffers;
+};
+
+SparePixels& spare_pixels()
+{
+    static SparePixels spare;
+    return spare;
+}
+
+constexpr std::size_t spare_buffers_kept = 4;
+
+} // namespace
+
 DrillHarness::DrillHarness()
     : runtime(make_test_runtime(platform))
 {
+    {
+        SparePixels& spare = spare_pixels();
+        std::lock_guard lock(spare.mutex);
+        runtime->screen.spare_pixels = std::move(spare.buffers);
+        spare.buffers.clear();
+    }
     prepare_runtime(*runtime);
     platform.clock.waiting_drill = &runtime->wakeup;
 }
 
 DrillHarness::~DrillHarness()
 {
-    if (drill_thread_.joinable()) {
+    const auto stop = [this] {
         runtime->shutdown.release_parked_threads = true;
         runtime->shutdown.stop_requested = 1;
         runtime->events.pending_event = 1;
         wake_drill(runtime->wakeup);
+    };
+    if (drill_thread_.joinable()) {
+        stop();
         drill_thread_.join();
     }
+#ifndef _WIN32
+    // The fiber runs only when resumed: resume it until the stop has
+    // unwound it, waking each rest it comes to on the way.
+    while (drill_fiber_ && !drill_fiber_->finished()) {
+        stop();
+        drill_fiber_->resume();
+    }
+#endif
+    SparePixels& spare = spare_pixels();
+    std::lock_guard lock(spare.mutex);
+    for (const auto& image : runtime->screen.images) {
+        if (image != nullptr && image->is_screen_page && image->is_text == 0
+            && spare.buffers.size() < spare_buffers_kept) {
+            spare.buffers.push_back(std::move(image->pixels));
+        }
+    }
+}
+
+void DrillHarness::run_drill()
+{
+    try {
+        run_drill_thread(*runtime);
+    } catch (const ProcessEnded& ended) {
+        process_ended = ended.status;
+    }
+    // A settle() waiting for the drill's next rest learns that none comes.
+    std::lock_guard lock(runtime->wakeup.mutex);
+    drill_ended_ = true;
+    runtime->wakeup.rested.notify_all();
 }
 
 void DrillHarness::start()
 {
     drill_thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "drill");
-        try {
-            run_drill_thread(*runtime);
-        } catch (const ProcessEnded& ended) {
-            process_ended = ended.status;
-        }
-        // A settle() waiting for the drill's next rest learns that none comes.
-        std::lock_guard lock(runtime->wakeup.mutex);
-        drill_ended_ = true;
-        runtime->wakeup.rested.notify_all();
+        run_drill();
     });
 }
+
+#ifndef _WIN32
+void DrillHarness::start_here()
+{
+    drill_fiber_ = std::make_unique<Fiber>([this] { run_drill(); });
+    runtime->wakeup.hand_back = [this] { drill_fiber_->hand_back(); };
+    drill_fiber_->resume();
+}
+
+bool DrillHarness::settle_here()
+{
+    const KeyBuffer& buffer = runtime->keyboard.buffer;
+    const DrillWakeup& wakeup = runtime->wakeup;
+    for (;;) {
+        if (drill_ended_ || process_ended != -1 || runtime->shutdown.end_requested != 0) {
+            return true;
+        }
+        // The drill hands the thread back only from a rest; it rests with
+        // nothing to do when nothing woke it since.
+        if (wakeup.resting && wakeup.generation == wakeup.resting_past) {
+            if (buffer.head.load() == buffer.tail.load()) {
+                return true;
+            }
+            if (!move_clock_for_waiting_keys) {
+                // Nothing else can move it on.
+                return false;
+            }
+            platform.clock.advance(100);
+        }
+        drill_fiber_->resume();
+    }
+}
+#endif
 
 void DrillHarness::press(KeyCode code)
 {
@@ -58,6 +143,11 @@ void DrillHarness::type(std::string_view text)
 
 bool DrillHarness::settle(std::chrono::milliseconds limit)
 {
+#ifndef _WIN32
+    if (drill_fiber_) {
+        return settle_here();
+    }
+#endif
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const KeyBuffer& buffer = runtime->keyboard.buffer;
     DrillWakeup& wakeup = runtime->wakeup;

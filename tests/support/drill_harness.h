@@ -3,6 +3,9 @@
 // doubles: the test types keys through key_down, waits until the drill waits,
 // advances the clock, and looks at the visible page.
 
+#ifndef _WIN32
+#include "fiber.h"
+#endif
 #include "golden.h"
 #include "input/keyboard.h"
 #include "test_platform.h"
@@ -24,6 +27,14 @@ public:
 
     // Starts the drill thread.
     void start();
+#ifndef _WIN32
+    // Runs the drill on a fiber of the calling thread instead, up to its
+    // first rest. It then runs only inside settle(), until it rests again,
+    // and the test's thread is the only one: a hand-over costs a fraction of
+    // a microsecond instead of a thread's wake-up. For the fuzz target, which
+    // hands the drill thousands of keys a second; Linux only.
+    void start_here();
+#endif
     // Presses and releases one key, as the window's keyboard callbacks would.
     void press(KeyCode code);
     // Presses each character of the text in turn, waiting for the drill after each.
@@ -58,6 +69,11 @@ public:
     std::atomic<int> process_ended { -1 };
 
 private:
+    void run_drill();
+#ifndef _WIN32
+    [[nodiscard]] bool settle_here();
+    std::unique_ptr<Fiber> drill_fiber_;
+#endif
     std::thread drill_thread_;
     bool drill_ended_ = false; // under runtime->wakeup.mutex
 };

@@ -8,30 +8,50 @@
 
 #include <array>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 namespace {
 
-// A cell's ink as one byte per pixel row, bit 7 the leftmost pixel.
-using CellBits = std::array<std::uint8_t, 16>;
+// A cell's ink, one byte per pixel row with bit 7 the leftmost pixel, rows
+// 0..7 in `upper` and 8..15 in `lower` (row 0 in the lowest byte). Two words
+// compare without memcmp, which a fuzz build would record on every lookup.
+struct CellBits {
+    std::uint64_t upper = 0;
+    std::uint64_t lower = 0;
+    void set(int row, int column)
+    {
+        std::uint64_t& word = row < 8 ? upper : lower;
+        word |= std::uint64_t { 0x80U >> column } << ((row % 8) * 8);
+    }
+    bool operator==(const CellBits&) const = default;
+};
+
+struct CellBitsHash {
+    std::size_t operator()(const CellBits& bits) const
+    {
+        return std::hash<std::uint64_t> {}(bits.upper * 0x9E3779B97F4A7C15ULL ^ bits.lower);
+    }
+};
+
+using GlyphCodes = std::unordered_map<CellBits, char, CellBitsHash>;
 
 // The code whose glyph a cell's bits show, for cells of 14 (glyph rows
 // 1..14) or 16 pixel rows: a blank cell is a space, otherwise the lowest code
 // with that glyph.
-const std::map<CellBits, char>& glyph_codes(int cell_height)
+const GlyphCodes& glyph_codes(int cell_height)
 {
     const auto make = [](int height) {
         const int first_glyph_row = height == 16 ? 0 : 1;
-        std::map<CellBits, char> codes;
+        GlyphCodes codes;
         codes.emplace(CellBits {}, ' ');
         for (int code = 1; code < 256; ++code) {
-            CellBits bits {};
+            CellBits bits;
             for (int r = 0; r < height; ++r) {
                 for (int n = 0; n < 8; ++n) {
                     if (glyphs_8x16[static_cast<std::size_t>(code) * 128
                             + static_cast<std::size_t>(first_glyph_row + r) * 8 + static_cast<std::size_t>(n)]
                         != 0) {
-                        bits[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x80 >> n);
+                        bits.set(r, n);
                     }
                 }
             }
@@ -39,8 +59,8 @@ const std::map<CellBits, char>& glyph_codes(int cell_height)
         }
         return codes;
     };
-    static const std::map<CellBits, char> fourteen = make(14);
-    static const std::map<CellBits, char> sixteen = make(16);
+    static const GlyphCodes fourteen = make(14);
+    static const GlyphCodes sixteen = make(16);
     return cell_height == 16 ? sixteen : fourteen;
 }
 
@@ -54,12 +74,13 @@ std::string row_text(const ScreenImage& page, int row, std::uint8_t background, 
     for (int column = first_column; column < first_column + count; ++column) {
         const int x0 = (column - 1) * 8;
         const int y0 = (row - 1) * cell_height;
-        CellBits bits {};
+        CellBits bits;
         for (int r = 0; r < cell_height; ++r) {
+            const std::uint8_t* pixel
+                = &page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0)];
             for (int n = 0; n < 8; ++n) {
-                if (page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0 + n)]
-                    != background) {
-                    bits[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x80 >> n);
+                if (pixel[n] != background) {
+                    bits.set(r, n);
                 }
             }
         }

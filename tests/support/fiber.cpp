@@ -1,0 +1,178 @@
+#include "fiber.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sys/mman.h>
+#include <utility>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALIBRO_FIBER_ASAN 1
+#endif
+#if __has_feature(thread_sanitizer)
+#define CALIBRO_FIBER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CALIBRO_FIBER_ASAN 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define CALIBRO_FIBER_TSAN 1
+#endif
+#ifdef CALIBRO_FIBER_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+#ifdef CALIBRO_FIBER_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace {
+
+// More than AddressSanitizer's limit for clearing a context's stack on every
+// switch (4 MiB), which would otherwise cost a megabyte of shadow each time;
+// the pages a fiber never touches cost nothing.
+constexpr std::size_t stack_size = std::size_t { 8 } << 20;
+
+thread_local Fiber* starting_fiber = nullptr;
+
+struct StackStore {
+    std::mutex mutex;
+    std::vector<void*> spare;
+};
+
+StackStore& stack_store()
+{
+    static StackStore store;
+    return store;
+}
+
+void* take_stack()
+{
+    {
+        StackStore& store = stack_store();
+        std::lock_guard lock(store.mutex);
+        if (!store.spare.empty()) {
+            void* stack = store.spare.back();
+            store.spare.pop_back();
+            return stack;
+        }
+    }
+    void* stack = mmap(nullptr, stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        std::perror("fiber stack");
+        std::abort();
+    }
+    return stack;
+}
+
+void give_back_stack(void* stack)
+{
+    StackStore& store = stack_store();
+    std::lock_guard lock(store.mutex);
+    store.spare.push_back(stack);
+}
+
+} // namespace
+
+Fiber::Fiber(std::function<void()> body)
+    : body_(std::move(body))
+    , stack_(take_stack())
+{
+#ifdef CALIBRO_FIBER_ASAN
+    // A stack used before may still carry the poison of frames that a
+    // sanitizer report or an abandoned fiber left behind.
+    __asan_unpoison_memory_region(stack_, stack_size);
+#endif
+    getcontext(&body_context_);
+    body_context_.uc_stack.ss_sp = stack_;
+    body_context_.uc_stack.ss_size = stack_size;
+    body_context_.uc_link = nullptr;
+    makecontext(&body_context_, &Fiber::enter, 0);
+#ifdef CALIBRO_FIBER_TSAN
+    notes_.body_tsan_fiber = __tsan_create_fiber(0);
+#endif
+}
+
+Fiber::~Fiber()
+{
+    if (running_ && !finished_) {
+        // Its frames are abandoned; the stack cannot be used again.
+        std::fputs("fiber destroyed while its body runs\n", stderr);
+        std::abort();
+    }
+#ifdef CALIBRO_FIBER_TSAN
+    __tsan_destroy_fiber(notes_.body_tsan_fiber);
+#endif
+    give_back_stack(stack_);
+}
+
+void Fiber::enter()
+{
+    Fiber* fiber = starting_fiber;
+    starting_fiber = nullptr;
+#ifdef CALIBRO_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &fiber->notes_.caller_stack_bottom, &fiber->notes_.caller_stack_size);
+#endif
+    try {
+        fiber->body_();
+    } catch (...) {
+        fiber->thrown_ = std::current_exception();
+    }
+    fiber->finished_ = true;
+    fiber->switch_to_caller();
+    // Never resumed again.
+    std::abort();
+}
+
+void Fiber::resume()
+{
+    if (finished_) {
+        return;
+    }
+    if (!running_) {
+        running_ = true;
+        starting_fiber = this;
+    }
+    switch_to_body();
+    if (thrown_) {
+        std::rethrow_exception(std::exchange(thrown_, nullptr));
+    }
+}
+
+void Fiber::hand_back()
+{
+    switch_to_caller();
+}
+
+void Fiber::switch_to_body()
+{
+#ifdef CALIBRO_FIBER_TSAN
+    notes_.caller_tsan_fiber = __tsan_get_current_fiber();
+    __tsan_switch_to_fiber(notes_.body_tsan_fiber, 0);
+#endif
+#ifdef CALIBRO_FIBER_ASAN
+    void* fake_stack = nullptr;
+    __sanitizer_start_switch_fiber(&fake_stack, stack_, stack_size);
+#endif
+    swapcontext(&caller_context_, &body_context_);
+#ifdef CALIBRO_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
+#endif
+}
+
+void Fiber::switch_to_caller()
+{
+#ifdef CALIBRO_FIBER_TSAN
+    __tsan_switch_to_fiber(notes_.caller_tsan_fiber, 0);
+#endif
+#ifdef CALIBRO_FIBER_ASAN
+    // A finished body's fake frames go with it.
+    __sanitizer_start_switch_fiber(finished_ ? nullptr : &notes_.fake_stack, notes_.caller_stack_bottom, notes_.caller_stack_size);
+#endif
+    swapcontext(&body_context_, &caller_context_);
+#ifdef CALIBRO_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(notes_.fake_stack, &notes_.caller_stack_bottom, &notes_.caller_stack_size);
+#endif
+}
