@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::size_t return_stack_start_capacity = 16384;
+// The drill nests a handful of calls and handlers; the stack doubles when full,
+// so a small start costs nothing and spares every fresh run 64 KiB to clear.
+constexpr std::size_t return_stack_start_capacity = 64;
 
 void set_trap_codes(TrapState& traps)
 {

@@ -21,6 +21,7 @@
 #include "screen/screen_pages.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -91,17 +92,21 @@ void draw_glyph_at(ScreenImage& page, std::uint8_t code)
     const bool draw_background = (page.print_mode & 2) != 0;
     const std::uint8_t* glyph
         = &glyphs_8x16[std::size_t { code } * 128 + static_cast<std::size_t>(first_glyph_row) * 8];
+    // Cells are eight pixels wide in every font: a row of the cell is read
+    // and written whole, one access instead of eight.
     for (int r = 0; r < cell_height; ++r) {
-        std::uint8_t* pixel
-            = &page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0)];
-        for (int n = 0; n < cell_width; ++n, ++pixel) {
-            const bool on = glyph[r * 8 + n] != 0;
+        std::uint8_t* row = &page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0)];
+        std::array<std::uint8_t, 8> cells {};
+        std::memcpy(cells.data(), row, cells.size());
+        for (std::size_t n = 0; n < cells.size(); ++n) {
+            const bool on = glyph[static_cast<std::size_t>(r) * 8 + n] != 0;
             if (on && draw_foreground) {
-                *pixel = foreground;
+                cells[n] = foreground;
             } else if (!on && draw_background) {
-                *pixel = background;
+                cells[n] = background;
             }
         }
+        std::memcpy(row, cells.data(), cells.size());
     }
 }
 

@@ -42,7 +42,7 @@ TEST_F(KeyTraps, StartUpGivesTheFunctionAndArrowKeysTheirCodes)
     EXPECT_EQ(runtime->traps.timer_traps[0].active, 1);
     EXPECT_EQ(runtime->traps.timer_traps[0].handler, 0);
     EXPECT_EQ(runtime->traps.timer_traps[0].state, trap_off);
-    EXPECT_EQ(runtime->traps.return_stack.size(), 16384U);
+    EXPECT_EQ(runtime->traps.return_stack.size(), 64U);
     EXPECT_EQ(runtime->traps.return_count, 0U);
 }
 
@@ -209,6 +209,7 @@ using ReturnStack = DrillStandIn;
 
 TEST_F(ReturnStack, GrowsByDoublingAndKeepsItsContents)
 {
+    // Full at 64, 128, 256, …: each time it doubles.
     for (std::uint32_t i = 0; i < 16384; ++i) {
         push_return_point(*runtime, i % 3);
     }
