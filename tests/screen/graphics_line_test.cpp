@@ -50,6 +50,9 @@ TEST_F(Line, StepsAlongTheLongerSpanRoundingHalvesAwayFromZero)
         { 0, 0, 1, 3, { { 0, 0 }, { 0, 1 }, { 1, 2 }, { 1, 3 } } },
         // the half at the middle goes up to row 1
         { 0, 0, 2, 1, { { 0, 0 }, { 1, 1 }, { 2, 1 } } },
+        // upright and level lines, either way
+        { 2, 5, 2, 2, { { 2, 2 }, { 2, 3 }, { 2, 4 }, { 2, 5 } } },
+        { 6, 1, 3, 1, { { 3, 1 }, { 4, 1 }, { 5, 1 }, { 6, 1 } } },
         // equal spans step by rows
         { 4, 4, 6, 6, { { 4, 4 }, { 5, 5 }, { 6, 6 } } },
         { 5, 7, 5, 7, { { 5, 7 } } },
@@ -96,6 +99,12 @@ TEST_F(Line, StylePatternGovernsEachPixelFromTheTopBit)
     EXPECT_EQ(lit(),
         (PixelSet { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 8, 0 }, { 9, 0 }, { 10, 0 }, { 11, 0 }, { 16, 0 },
             { 17, 0 }, { 18, 0 }, { 19, 0 } }));
+    // The pattern starts at the line's first point, here its lowest.
+    clear_page();
+    draw_line(*runtime, 5, 19, 5, 0, 0, line_only, 0xF0F0, both_points | line_style_given);
+    EXPECT_EQ(lit(),
+        (PixelSet { { 5, 19 }, { 5, 18 }, { 5, 17 }, { 5, 16 }, { 5, 11 }, { 5, 10 }, { 5, 9 }, { 5, 8 }, { 5, 3 },
+            { 5, 2 }, { 5, 1 }, { 5, 0 } }));
 }
 
 TEST_F(Line, ClipsToTheViewAndStillMovesTheCursor)
