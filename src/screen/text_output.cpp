@@ -21,7 +21,6 @@
 #include "screen/screen_pages.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -92,21 +91,25 @@ void draw_glyph_at(ScreenImage& page, std::uint8_t code)
     const bool draw_background = (page.print_mode & 2) != 0;
     const std::uint8_t* glyph
         = &glyphs_8x16[std::size_t { code } * 128 + static_cast<std::size_t>(first_glyph_row) * 8];
-    // Cells are eight pixels wide in every font: a row of the cell is read
-    // and written whole, one access instead of eight.
+    // Cells are eight pixels wide in every font, and a glyph's pixel is 0 or
+    // 255: a row of the glyph is the mask of its lit pixels, and a row of the
+    // cell is read, merged and written whole.
+    constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
+    const std::uint64_t foreground_row = every_byte * foreground;
+    const std::uint64_t background_row = every_byte * background;
     for (int r = 0; r < cell_height; ++r) {
         std::uint8_t* row = &page.pixels[static_cast<std::size_t>(y0 + r) * page.width + static_cast<std::size_t>(x0)];
-        std::array<std::uint8_t, 8> cells {};
-        std::memcpy(cells.data(), row, cells.size());
-        for (std::size_t n = 0; n < cells.size(); ++n) {
-            const bool on = glyph[static_cast<std::size_t>(r) * 8 + n] != 0;
-            if (on && draw_foreground) {
-                cells[n] = foreground;
-            } else if (!on && draw_background) {
-                cells[n] = background;
-            }
+        std::uint64_t lit = 0;
+        std::memcpy(&lit, glyph + static_cast<std::ptrdiff_t>(r) * 8, sizeof lit);
+        std::uint64_t cells = 0;
+        std::memcpy(&cells, row, sizeof cells);
+        if (draw_foreground) {
+            cells = (cells & ~lit) | (foreground_row & lit);
         }
-        std::memcpy(row, cells.data(), cells.size());
+        if (draw_background) {
+            cells = (cells & lit) | (background_row & ~lit);
+        }
+        std::memcpy(row, &cells, sizeof cells);
     }
 }
 

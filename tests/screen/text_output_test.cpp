@@ -50,6 +50,19 @@ TEST_F(TextOutput, LettersAreDrawnFromGlyphRowsTwoToFifteenAtTheirCell)
     std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t { 9 });
     expected.draw_cell(3, 5, letter_a, 12, 0);
     EXPECT_TRUE(same_pixels(expected, page()));
+
+    // The print mode chooses which of the two a glyph writes: lit pixels
+    // (bit 0), unlit ones (bit 1), both, or neither.
+    struct Case {
+        std::uint8_t print_mode, lit, unlit;
+    };
+    for (const Case c : { Case { 0, 9, 9 }, Case { 1, 12, 9 }, Case { 2, 9, 0 }, Case { 3, 12, 0 } }) {
+        page().print_mode = c.print_mode;
+        std::fill(page().pixels.begin(), page().pixels.end(), std::uint8_t { 9 });
+        draw_glyph(*runtime, 'A');
+        expected.draw_cell(3, 5, letter_a, c.lit, c.unlit);
+        EXPECT_TRUE(same_pixels(expected, page())) << "print mode " << int { c.print_mode };
+    }
 }
 
 TEST_F(TextOutput, SixteenPixelCellsUseEveryGlyphRow)
