@@ -2,10 +2,10 @@
 // against the same drill on a thread of its own: the same keys must give the
 // same screens and the same state at every rest.
 
-#ifndef _WIN32
-
 #include "drawing_expected.h"
 #include "drill_harness.h"
+
+#ifdef CALIBRO_HAS_FIBER
 
 #include <functional>
 #include <string>

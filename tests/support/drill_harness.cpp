@@ -55,7 +55,7 @@ DrillHarness::~DrillHarness()
         stop();
         drill_thread_.join();
     }
-#ifndef _WIN32
+#ifdef CALIBRO_HAS_FIBER
     // The fiber runs only when resumed: resume it until the stop has
     // unwound it, waking each rest it comes to on the way.
     while (drill_fiber_ && !drill_fiber_->finished()) {
@@ -94,7 +94,7 @@ void DrillHarness::start()
     });
 }
 
-#ifndef _WIN32
+#ifdef CALIBRO_HAS_FIBER
 void DrillHarness::start_here()
 {
     drill_fiber_ = std::make_unique<Fiber>([this] { run_drill(); });
@@ -143,7 +143,7 @@ void DrillHarness::type(std::string_view text)
 
 bool DrillHarness::settle(std::chrono::milliseconds limit)
 {
-#ifndef _WIN32
+#ifdef CALIBRO_HAS_FIBER
     if (drill_fiber_) {
         return settle_here();
     }

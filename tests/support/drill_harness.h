@@ -3,9 +3,7 @@
 // doubles: the test types keys through key_down, waits until the drill waits,
 // advances the clock, and looks at the visible page.
 
-#ifndef _WIN32
 #include "fiber.h"
-#endif
 #include "golden.h"
 #include "input/keyboard.h"
 #include "test_platform.h"
@@ -27,12 +25,12 @@ public:
 
     // Starts the drill thread.
     void start();
-#ifndef _WIN32
+#ifdef CALIBRO_HAS_FIBER
     // Runs the drill on a fiber of the calling thread instead, up to its
     // first rest. It then runs only inside settle(), until it rests again,
     // and the test's thread is the only one: a hand-over costs a fraction of
     // a microsecond instead of a thread's wake-up. For the fuzz target, which
-    // hands the drill thousands of keys a second; Linux only.
+    // hands the drill thousands of keys a second; Linux on x86-64 only.
     void start_here();
 #endif
     // Presses and releases one key, as the window's keyboard callbacks would.
@@ -70,7 +68,7 @@ public:
 
 private:
     void run_drill();
-#ifndef _WIN32
+#ifdef CALIBRO_HAS_FIBER
     [[nodiscard]] bool settle_here();
     std::unique_ptr<Fiber> drill_fiber_;
 #endif

@@ -1,5 +1,8 @@
 #include "fiber.h"
 
+#ifdef CALIBRO_HAS_FIBER
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -36,6 +39,57 @@ namespace {
 constexpr std::size_t stack_size = std::size_t { 8 } << 20;
 
 thread_local Fiber* starting_fiber = nullptr;
+
+// Pushes the callee-saved registers and the control words of SSE and x87 on
+// the stack, stores the stack pointer in *save, and pops the same from the
+// stack at `load`, returning where that stack's own switch was called.
+extern "C" void calibro_switch_stacks(void** save, void* load);
+asm(R"(
+    .text
+    .globl calibro_switch_stacks
+    .type calibro_switch_stacks, @function
+calibro_switch_stacks:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size calibro_switch_stacks, .-calibro_switch_stacks
+    .section .note.GNU-stack, "", @progbits
+    .text
+)");
+
+// A new stack laid out as calibro_switch_stacks leaves one, so that the first
+// switch to it "returns" into `entry` as if `entry` had been called.
+void* first_stack_pointer(void* stack, std::size_t size, void (*entry)())
+{
+    auto* top = reinterpret_cast<std::uint64_t*>(static_cast<char*>(stack) + size);
+    *--top = 0; // the return address of `entry`, which never returns
+    *--top = reinterpret_cast<std::uint64_t>(entry);
+    for (int saved_register = 0; saved_register < 6; ++saved_register) {
+        *--top = 0;
+    }
+    // The control words as a program starts with them: SSE exceptions masked,
+    // round to nearest; x87 likewise, with 64-bit precision.
+    *--top = std::uint64_t { 0x1F80 } | (std::uint64_t { 0x037F } << 32);
+    return top;
+}
 
 struct StackStore {
     std::mutex mutex;
@@ -85,11 +139,7 @@ Fiber::Fiber(std::function<void()> body)
     // sanitizer report or an abandoned fiber left behind.
     __asan_unpoison_memory_region(stack_, stack_size);
 #endif
-    getcontext(&body_context_);
-    body_context_.uc_stack.ss_sp = stack_;
-    body_context_.uc_stack.ss_size = stack_size;
-    body_context_.uc_link = nullptr;
-    makecontext(&body_context_, &Fiber::enter, 0);
+    body_stack_pointer_ = first_stack_pointer(stack_, stack_size, &Fiber::enter);
 #ifdef CALIBRO_FIBER_TSAN
     notes_.body_tsan_fiber = __tsan_create_fiber(0);
 #endif
@@ -122,7 +172,7 @@ void Fiber::enter()
     }
     fiber->finished_ = true;
     fiber->switch_to_caller();
-    // Never resumed again.
+    // A finished fiber is never resumed.
     std::abort();
 }
 
@@ -156,7 +206,7 @@ void Fiber::switch_to_body()
     void* fake_stack = nullptr;
     __sanitizer_start_switch_fiber(&fake_stack, stack_, stack_size);
 #endif
-    swapcontext(&caller_context_, &body_context_);
+    calibro_switch_stacks(&caller_stack_pointer_, body_stack_pointer_);
 #ifdef CALIBRO_FIBER_ASAN
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
@@ -171,8 +221,10 @@ void Fiber::switch_to_caller()
     // A finished body's fake frames go with it.
     __sanitizer_start_switch_fiber(finished_ ? nullptr : &notes_.fake_stack, notes_.caller_stack_bottom, notes_.caller_stack_size);
 #endif
-    swapcontext(&body_context_, &caller_context_);
+    calibro_switch_stacks(&body_stack_pointer_, caller_stack_pointer_);
 #ifdef CALIBRO_FIBER_ASAN
     __sanitizer_finish_switch_fiber(notes_.fake_stack, &notes_.caller_stack_bottom, &notes_.caller_stack_size);
 #endif
 }
+
+#endif

@@ -7,12 +7,17 @@
 //
 // Stacks are kept for the next fiber: a fresh one would fault in its pages
 // again for every fuzz input. AddressSanitizer and ThreadSanitizer are told
-// of each switch. Linux only (ucontext).
+// of each switch. The switch saves what the x86-64 System V calling
+// convention asks a callee to keep, and the floating-point control words;
+// unlike the C library's context switch it makes no system call to keep the
+// signal mask, which nothing here changes. Linux on x86-64 only.
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define CALIBRO_HAS_FIBER 1
 
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <ucontext.h>
 
 class Fiber {
 public:
@@ -28,13 +33,14 @@ public:
     [[nodiscard]] bool finished() const { return finished_; }
 
 private:
-    static void enter();
+    [[noreturn]] static void enter();
     void switch_to_body();
     void switch_to_caller();
 
     std::function<void()> body_;
-    ucontext_t caller_context_ {};
-    ucontext_t body_context_ {};
+    // Each side's stack pointer while the other runs.
+    void* caller_stack_pointer_ = nullptr;
+    void* body_stack_pointer_ = nullptr;
     void* stack_ = nullptr;
     bool running_ = false;
     bool finished_ = false;
@@ -48,3 +54,5 @@ private:
         void* body_tsan_fiber = nullptr;
     } notes_;
 };
+
+#endif
