@@ -145,6 +145,13 @@ void clear_text_screen(ScreenImage& screen)
 void fill_view(ScreenImage& page, std::uint8_t color)
 {
     const GraphicsState& graphics = page.graphics;
+    if (graphics.view_x1 == 0 && graphics.view_x2 == page.width - 1 && graphics.view_y1 <= graphics.view_y2) {
+        // A view as wide as the page is one run of rows.
+        const auto first = page.pixels.begin() + static_cast<std::ptrdiff_t>(graphics.view_y1) * page.width;
+        std::fill(
+            first, first + static_cast<std::ptrdiff_t>(graphics.view_y2 - graphics.view_y1 + 1) * page.width, color);
+        return;
+    }
     for (int y = graphics.view_y1; y <= graphics.view_y2; ++y) {
         const auto row = page.pixels.begin() + static_cast<std::ptrdiff_t>(y) * page.width;
         std::fill(row + graphics.view_x1, row + graphics.view_x2 + 1, color);

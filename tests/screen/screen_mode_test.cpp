@@ -530,6 +530,19 @@ TEST_F(ScreenMode, ClearScreenInAViewClearsOnlyTheViewAndCentresTheGraphicsCurso
     g.offset_y = 100.0F;
     clear_screen(*runtime);
     EXPECT_EQ((std::array { g.gcursor_x, g.gcursor_y }), (std::array { 20.0F, 100.0F }));
+
+    // A band as wide as the page: its rows and no others.
+    std::fill(page().pixels.begin(), page().pixels.end(), std::uint8_t { 6 });
+    g.view_x1 = 0;
+    g.view_x2 = 639;
+    clear_screen(*runtime);
+    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t { 6 });
+    for (int y = 50; y <= 149; ++y) {
+        for (int x = 0; x <= 639; ++x) {
+            expected.at(x, y) = 0;
+        }
+    }
+    EXPECT_TRUE(same_pixels(expected, page()));
 }
 
 TEST_F(ScreenMode, APendingErrorMakesEveryOperationDoNothing)

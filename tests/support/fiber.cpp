@@ -219,7 +219,8 @@ void Fiber::switch_to_caller()
 #endif
 #ifdef CALIBRO_FIBER_ASAN
     // A finished body's fake frames go with it.
-    __sanitizer_start_switch_fiber(finished_ ? nullptr : &notes_.fake_stack, notes_.caller_stack_bottom, notes_.caller_stack_size);
+    __sanitizer_start_switch_fiber(
+        finished_ ? nullptr : &notes_.fake_stack, notes_.caller_stack_bottom, notes_.caller_stack_size);
 #endif
     calibro_switch_stacks(&body_stack_pointer_, caller_stack_pointer_);
 #ifdef CALIBRO_FIBER_ASAN
