@@ -104,25 +104,21 @@ void DrillHarness::start_here()
 
 bool DrillHarness::settle_here()
 {
-    const KeyBuffer& buffer = runtime->keyboard.buffer;
-    const DrillWakeup& wakeup = runtime->wakeup;
     for (;;) {
-        if (drill_ended_ || process_ended != -1 || runtime->shutdown.end_requested != 0) {
+        switch (next_for_settle()) {
+        case SettleStep::settled:
             return true;
-        }
-        // The drill hands the thread back only from a rest; it rests with
-        // nothing to do when nothing woke it since.
-        if (wakeup.resting && wakeup.generation == wakeup.resting_past) {
-            if (buffer.head.load() == buffer.tail.load()) {
-                return true;
-            }
-            if (!move_clock_for_waiting_keys) {
-                // Nothing else can move it on.
-                return false;
-            }
+        case SettleStep::stuck:
+            // Nothing else can move it on.
+            return false;
+        case SettleStep::move_clock:
             platform.clock.advance(100);
+            break;
+        case SettleStep::run_on:
+            // The drill hands the thread back only from a rest.
+            drill_fiber_->resume();
+            break;
         }
-        drill_fiber_->resume();
     }
 }
 #endif
@@ -149,35 +145,46 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
     }
 #endif
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const KeyBuffer& buffer = runtime->keyboard.buffer;
-    DrillWakeup& wakeup = runtime->wakeup;
-    std::unique_lock lock(wakeup.mutex);
+    std::unique_lock lock(runtime->wakeup.mutex);
     for (;;) {
-        if (drill_ended_ || process_ended != -1 || runtime->shutdown.end_requested != 0) {
+        // What the drill wrote before resting is seen here, as its rest took this lock.
+        switch (next_for_settle()) {
+        case SettleStep::settled:
             return true;
+        case SettleStep::move_clock:
+            lock.unlock();
+            platform.clock.advance(100);
+            lock.lock();
+            continue;
+        case SettleStep::stuck:
+        case SettleStep::run_on:
+            break;
         }
-        // Resting and not woken since: the drill waits (an event it has not
-        // dispatched was there before this rest began, in a wait that does
-        // not dispatch, such as the last "Press any key"). What it wrote
-        // before resting is seen here, as its rest took this lock.
-        if (wakeup.resting && wakeup.generation == wakeup.resting_past) {
-            if (buffer.head.load() == buffer.tail.load()) {
-                return true;
-            }
-            // Keys wait while the drill rests: it waits for time (the
-            // title's half second), so move the clock on until it reads
-            // them. Moving the clock wakes it.
-            if (move_clock_for_waiting_keys) {
-                lock.unlock();
-                platform.clock.advance(100);
-                lock.lock();
-                continue;
-            }
-        }
-        if (wakeup.rested.wait_until(lock, deadline) == std::cv_status::timeout) {
+        if (runtime->wakeup.rested.wait_until(lock, deadline) == std::cv_status::timeout) {
             return false;
         }
     }
+}
+
+DrillHarness::SettleStep DrillHarness::next_for_settle() const
+{
+    if (drill_ended_ || process_ended != -1 || runtime->shutdown.end_requested != 0) {
+        return SettleStep::settled;
+    }
+    // Resting and not woken since: the drill waits (an event it has not
+    // dispatched was there before this rest began, in a wait that does not
+    // dispatch, such as the last "Press any key").
+    const DrillWakeup& wakeup = runtime->wakeup;
+    if (!wakeup.resting || wakeup.generation != wakeup.resting_past) {
+        return SettleStep::run_on;
+    }
+    const KeyBuffer& buffer = runtime->keyboard.buffer;
+    if (buffer.head.load() == buffer.tail.load()) {
+        return SettleStep::settled;
+    }
+    // Keys wait while the drill rests: it waits for time (the title's half
+    // second), so move the clock on until it reads them. Moving the clock wakes it.
+    return move_clock_for_waiting_keys ? SettleStep::move_clock : SettleStep::stuck;
 }
 
 void DrillHarness::advance_clock(std::uint32_t milliseconds)

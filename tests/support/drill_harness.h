@@ -67,6 +67,11 @@ public:
     std::atomic<int> process_ended { -1 };
 
 private:
+    // What settle() does next: return, move the clock for keys that wait
+    // behind a wait for time, or let the drill run on (on a thread, wait
+    // for its next rest). Under the wake-up lock, or with the drill on its fiber.
+    enum class SettleStep { settled, stuck, move_clock, run_on };
+    [[nodiscard]] SettleStep next_for_settle() const;
     void run_drill();
 #ifdef CALIBRO_HAS_FIBER
     [[nodiscard]] bool settle_here();
