@@ -91,9 +91,18 @@ void* first_stack_pointer(void* stack, std::size_t size, void (*entry)())
     return top;
 }
 
+// A machine stack, and the fake stack AddressSanitizer kept for the frames
+// of the last body that ran on it (null without it, or before its first use).
+// Keeping the fake stack saves a new body from faulting in megabytes of fresh
+// fake frames when the sanitizer looks for use after return.
+struct SpareStack {
+    void* stack = nullptr;
+    void* fake_stack = nullptr;
+};
+
 struct StackStore {
     std::mutex mutex;
-    std::vector<void*> spare;
+    std::vector<SpareStack> spare;
 };
 
 StackStore& stack_store()
@@ -102,15 +111,15 @@ StackStore& stack_store()
     return store;
 }
 
-void* take_stack()
+SpareStack take_stack()
 {
     {
         StackStore& store = stack_store();
         std::lock_guard lock(store.mutex);
         if (!store.spare.empty()) {
-            void* stack = store.spare.back();
+            SpareStack spare = store.spare.back();
             store.spare.pop_back();
-            return stack;
+            return spare;
         }
     }
     void* stack = mmap(nullptr, stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -118,22 +127,24 @@ void* take_stack()
         std::perror("fiber stack");
         std::abort();
     }
-    return stack;
+    return { stack, nullptr };
 }
 
-void give_back_stack(void* stack)
+void give_back_stack(SpareStack spare)
 {
     StackStore& store = stack_store();
     std::lock_guard lock(store.mutex);
-    store.spare.push_back(stack);
+    store.spare.push_back(spare);
 }
 
 } // namespace
 
 Fiber::Fiber(std::function<void()> body)
     : body_(std::move(body))
-    , stack_(take_stack())
 {
+    const SpareStack spare = take_stack();
+    stack_ = spare.stack;
+    notes_.fake_stack = spare.fake_stack;
 #ifdef CALIBRO_FIBER_ASAN
     // A stack used before may still carry the poison of frames that a
     // sanitizer report or an abandoned fiber left behind.
@@ -155,25 +166,42 @@ Fiber::~Fiber()
 #ifdef CALIBRO_FIBER_TSAN
     __tsan_destroy_fiber(notes_.body_tsan_fiber);
 #endif
-    give_back_stack(stack_);
+    give_back_stack({ stack_, notes_.fake_stack });
 }
 
-void Fiber::enter()
+// enter() and switch_to_caller() are still on the stack at a body's last
+// switch, so a fake frame of theirs would never be freed: one per body would
+// pile up in the kept fake stack until its frames ran out. They are built
+// without AddressSanitizer's instrumentation, which they do not need.
+#ifdef CALIBRO_FIBER_ASAN
+#define CALIBRO_FIBER_NO_FAKE_FRAME __attribute__((no_sanitize_address))
+#else
+#define CALIBRO_FIBER_NO_FAKE_FRAME
+#endif
+
+CALIBRO_FIBER_NO_FAKE_FRAME void Fiber::enter()
 {
     Fiber* fiber = starting_fiber;
     starting_fiber = nullptr;
 #ifdef CALIBRO_FIBER_ASAN
-    __sanitizer_finish_switch_fiber(nullptr, &fiber->notes_.caller_stack_bottom, &fiber->notes_.caller_stack_size);
+    // The body starts on the fake stack its machine stack kept, or on a new one.
+    __sanitizer_finish_switch_fiber(
+        fiber->notes_.fake_stack, &fiber->notes_.caller_stack_bottom, &fiber->notes_.caller_stack_size);
 #endif
-    try {
-        fiber->body_();
-    } catch (...) {
-        fiber->thrown_ = std::current_exception();
-    }
-    fiber->finished_ = true;
+    fiber->run_body();
     fiber->switch_to_caller();
     // A finished fiber is never resumed.
     std::abort();
+}
+
+void Fiber::run_body()
+{
+    try {
+        body_();
+    } catch (...) {
+        thrown_ = std::current_exception();
+    }
+    finished_ = true;
 }
 
 void Fiber::resume()
@@ -212,15 +240,14 @@ void Fiber::switch_to_body()
 #endif
 }
 
-void Fiber::switch_to_caller()
+CALIBRO_FIBER_NO_FAKE_FRAME void Fiber::switch_to_caller()
 {
 #ifdef CALIBRO_FIBER_TSAN
     __tsan_switch_to_fiber(notes_.caller_tsan_fiber, 0);
 #endif
 #ifdef CALIBRO_FIBER_ASAN
-    // A finished body's fake frames go with it.
-    __sanitizer_start_switch_fiber(
-        finished_ ? nullptr : &notes_.fake_stack, notes_.caller_stack_bottom, notes_.caller_stack_size);
+    // A finished body's fake stack is kept with its machine stack for the next.
+    __sanitizer_start_switch_fiber(&notes_.fake_stack, notes_.caller_stack_bottom, notes_.caller_stack_size);
 #endif
     calibro_switch_stacks(&body_stack_pointer_, caller_stack_pointer_);
 #ifdef CALIBRO_FIBER_ASAN

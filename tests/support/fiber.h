@@ -34,6 +34,7 @@ public:
 
 private:
     [[noreturn]] static void enter();
+    void run_body();
     void switch_to_body();
     void switch_to_caller();
 
