@@ -43,9 +43,8 @@ struct DrillWakeup : Wakeup {
     std::condition_variable rested;
     // Set only by a test harness that runs the drill on a fiber of its own
     // thread: a rest hands that thread back to the harness, which resumes the
-    // drill after waking it, instead of blocking. Such a harness keeps a
-    // clock that moves only when it is moved, so the drill's rests have no
-    // deadline to keep.
+    // drill after waking it, instead of blocking. A rest with a deadline
+    // hands the thread back until it is woken or the deadline has passed.
     std::function<void()> hand_back;
 };
 

@@ -69,7 +69,7 @@ TEST(DrillOnAFiber, ShowsWhatTheDrillOnItsOwnThreadShowsAtEveryRest)
         EXPECT_EQ(on_thread.platform.clock.milliseconds.load(), on_fiber.platform.clock.milliseconds.load())
             << step.what;
     }
-    // The script went where it meant to: one verdict given, the second reading answered.
+    // The script went where it meant to: the second reading answered, two verdicts given.
     on_fiber.inspect([](const DrillState& d) {
         EXPECT_EQ(d.reading, 2);
         EXPECT_EQ(d.right_count + d.wrong_count, 2);
