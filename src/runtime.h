@@ -15,6 +15,7 @@
 #include "input/keyboard_state.h"
 #include "input/trap_state.h"
 #include "platform/clock.h"
+#include "platform/drill_hand_back.h"
 #include "platform/message_box.h"
 #include "platform/printer.h"
 #include "platform/process.h"
@@ -30,6 +31,9 @@ struct PlatformServices {
     Clock* clock = nullptr;
     Printer* printer = nullptr;
     ProcessControl* process = nullptr;
+    // How the drill rests: null to block on a thread of its own; the page's
+    // hand-back in the browser.
+    DrillHandBack* hand_back = nullptr;
 };
 
 struct Runtime {

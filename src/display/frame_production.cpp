@@ -67,7 +67,8 @@ void reserve_pixels(FrameSlot& slot, std::int32_t width, std::int32_t height)
     const std::int64_t bytes = std::int64_t { width } * height * 4;
     if (slot.capacity < bytes) {
         slot.pixels.reset();
-        slot.pixels = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(bytes / 4));
+        // Left uninitialised: the frame is written whole before it is read.
+        slot.pixels.reset(new std::uint32_t[static_cast<std::size_t>(bytes / 4)]);
         slot.capacity = static_cast<std::int32_t>(bytes);
     }
     slot.width = width;
@@ -138,7 +139,7 @@ __attribute__((target("ssse3"))) void convert_sixteen_colours(
 
 // A 16-colour page's indices never exceed 15: drawing and text mask every
 // colour they write, clearing writes the background.
-void convert_through_saved_palette(const FrameRing& ring, FrameSlot& slot, std::size_t palette_entries)
+void convert_through_saved_palette(const FrameRing& ring, FrameSlot& slot, [[maybe_unused]] std::size_t palette_entries)
 {
     const std::uint8_t* indices = ring.page_copy.data();
     const std::size_t count = ring.page_copy.size();

@@ -28,11 +28,15 @@ void follow_toggle(Runtime& runtime, KeyCode code, bool on)
     }
 }
 
+} // namespace
+
 bool program_to_end(const Runtime& runtime)
 {
     return runtime.shutdown.close_requested.load(std::memory_order_acquire) != 0
         || runtime.shutdown.end_requested.load(std::memory_order_acquire) != 0;
 }
+
+namespace {
 
 std::optional<SteadyClock::time_point> earlier(
     std::optional<SteadyClock::time_point> a, std::optional<SteadyClock::time_point> b)
@@ -115,16 +119,21 @@ void run_main_loop(Runtime& runtime)
     shut_down(runtime);
 }
 
-void shut_down(Runtime& runtime)
+void ask_to_stop(Runtime& runtime)
 {
-    ShutdownFlags& shutdown = runtime.shutdown;
-    shutdown.stop_requested.store(1, std::memory_order_release);
+    runtime.shutdown.stop_requested.store(1, std::memory_order_release);
     runtime.events.pending_event.store(1, std::memory_order_release);
     // A drill resting in a key or time wait looks at the flags at once; one
     // waiting in the error report's box goes on as after its first button.
     wake_drill(runtime.wakeup);
     wake_timer_thread(runtime);
     runtime.platform.message_boxes->withdraw_all_boxes();
+}
+
+void shut_down(Runtime& runtime)
+{
+    ShutdownFlags& shutdown = runtime.shutdown;
+    ask_to_stop(runtime);
     while (shutdown.parked_threads.load(std::memory_order_acquire) != both_threads_parked) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

@@ -38,6 +38,13 @@ void take_pause_or_scroll_lock(Runtime& runtime, bool scroll_lock, bool with_ctr
 // The window was closed: sets bit 0 of close_requested and wakes the main loop.
 void request_close(Runtime& runtime);
 
+// Whether the window was closed or the drill asked for the end.
+[[nodiscard]] bool program_to_end(const Runtime& runtime);
+
+// The first half of the shutdown: asks the drill and the timer to stop and
+// wakes them wherever they rest; open message boxes close unanswered.
+void ask_to_stop(Runtime& runtime);
+
 // Stops the drill and timer threads, waits until both are parked, prints a
 // pending printer page and ends the process with exit_code.
 void shut_down(Runtime& runtime);

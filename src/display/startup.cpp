@@ -25,6 +25,7 @@ void name_this_thread(const char* name)
 
 void prepare_runtime(Runtime& runtime)
 {
+    runtime.wakeup.hand_back = runtime.platform.hand_back;
     reset_traps(runtime);
     set_clock_base(runtime);
     reset_keyboard(runtime);
@@ -69,6 +70,7 @@ void seed_held_keys(Runtime& runtime, const KeyboardSnapshot& keyboard)
 
 void start_up(Runtime& runtime, const char* program_file, const KeyboardSnapshot* keyboard)
 {
+    runtime.wakeup.hand_back = runtime.platform.hand_back;
     reset_traps(runtime);
     const std::string directory = program_directory(running_program_file(program_file));
     // The drill reads no files, so a directory that cannot be entered changes nothing.

@@ -7,12 +7,14 @@
 struct Runtime;
 struct KeyboardSnapshot;
 
-// The start-up steps that need no thread and no window: the trap table,
+// The start-up steps that need no thread and no window: the drill's way of
+// resting that the platform chose, the trap table,
 // the clock's base on a second boundary, an empty keyboard buffer, and the
 // default 80 × 25 text screen; and the drill as the routine that traps enter.
 void prepare_runtime(Runtime& runtime);
 
-// The program's own start-up before its threads, in order: the trap table,
+// The program's own start-up before its threads, in order: the drill's way
+// of resting that the platform chose, the trap table,
 // the program file's directory as the current directory, the clock's base,
 // the keyboard buffer and the keys held down, the default text screen, the
 // drill and the Alt+Enter hook. `keyboard` is null when the window system

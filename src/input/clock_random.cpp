@@ -7,8 +7,8 @@
 
 #include "runtime.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -49,7 +49,10 @@ void seed_random(Runtime& runtime, double x)
 {
     if (error_pending(runtime.errors))
         return;
-    const auto high = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof x);
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto high = static_cast<std::uint32_t>(bits >> 32);
     const std::uint32_t mixed = high ^ (high >> 16);
     std::uint32_t& seed = runtime.clock.random_seed;
     seed = (seed & 0xFF) | ((mixed & 0xFFFF) << 8);

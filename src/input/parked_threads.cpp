@@ -78,6 +78,12 @@ void run_timer_thread(Runtime& runtime)
     runtime.shutdown.parked_threads.fetch_or(parked_timer, std::memory_order_acq_rel);
 }
 
+std::optional<std::chrono::milliseconds> look_at_timer_traps(Runtime& runtime)
+{
+    std::lock_guard lock(runtime.traps.timer_traps_lock);
+    return mark_due_timer_traps(runtime);
+}
+
 void wake_timer_thread(Runtime& runtime)
 {
     // Taken so that a wake between the thread's look and its rest is not lost.

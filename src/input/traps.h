@@ -2,7 +2,9 @@
 // The event check after every step of the drill, key and timer traps, and
 // the return stack of subroutine calls.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 struct Runtime;
 
@@ -38,6 +40,10 @@ struct DrillThreadReleased { };
 // The timer thread's loop: rests until a bound trap is due, marks it, and
 // returns after it has marked itself parked once a stop is requested.
 void run_timer_thread(Runtime& runtime);
+// What one pass of the timer thread does, for a program without that thread:
+// marks the bound timer traps that are due and gives how long until the next
+// one is, nothing when none is bound and switched on.
+[[nodiscard]] std::optional<std::chrono::milliseconds> look_at_timer_traps(Runtime& runtime);
 // Makes the timer thread look at its table and the stop flag again: after a
 // change of the table, a stop, or a move of a test's clock.
 void wake_timer_thread(Runtime& runtime);

@@ -48,7 +48,7 @@ void rest(DrillWakeup& wakeup, std::uint64_t mark, std::optional<std::chrono::st
     if (wakeup.hand_back) {
         while (!woken() && (!deadline || std::chrono::steady_clock::now() < *deadline)) {
             lock.unlock();
-            wakeup.hand_back();
+            wakeup.hand_back->hand_back(deadline);
             lock.lock();
         }
     } else if (deadline) {

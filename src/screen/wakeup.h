@@ -11,12 +11,12 @@
 // the change when it looks next.
 
 #include "platform/clock.h"
+#include "platform/drill_hand_back.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -41,11 +41,11 @@ struct DrillWakeup : Wakeup {
     std::atomic<bool> resting { false };
     std::uint64_t resting_past = 0;
     std::condition_variable rested;
-    // Set only by a test harness that runs the drill on a fiber of its own
-    // thread: a rest hands that thread back to the harness, which resumes the
-    // drill after waking it, instead of blocking. A rest with a deadline
-    // hands the thread back until it is woken or the deadline has passed.
-    std::function<void()> hand_back;
+    // Null where the drill has a thread of its own, which blocks in its
+    // rests. Otherwise a rest hands the thread back, again and again, until it
+    // is woken or its deadline has passed. Chosen with the platform's
+    // services at start-up (PlatformServices::hand_back).
+    DrillHandBack* hand_back = nullptr;
 };
 
 // Wakes a drill thread resting in rest_until_woken.

@@ -98,8 +98,16 @@ void DrillHarness::start()
 void DrillHarness::start_here()
 {
     drill_fiber_ = std::make_unique<Fiber>([this] { run_drill(); });
-    runtime->wakeup.hand_back = [this] { drill_fiber_->hand_back(); };
+    runtime->platform.hand_back = &fiber_hand_back_;
+    runtime->wakeup.hand_back = &fiber_hand_back_;
     drill_fiber_->resume();
+}
+
+// The test's clock moves only when moved, and moving it wakes the drill: a
+// due time needs nothing more than the wake-up.
+void DrillHarness::FiberHandBack::hand_back(std::optional<std::chrono::steady_clock::time_point> /*due*/)
+{
+    harness_.drill_fiber_->hand_back();
 }
 
 bool DrillHarness::settle_here()

@@ -75,6 +75,16 @@ private:
     void run_drill();
 #ifdef CALIBRO_HAS_FIBER
     [[nodiscard]] bool settle_here();
+    // The drill's rests hand the fiber back to settle() or the destructor.
+    class FiberHandBack final : public DrillHandBack {
+    public:
+        explicit FiberHandBack(DrillHarness& harness) : harness_(harness) {}
+        void hand_back(std::optional<std::chrono::steady_clock::time_point> due) override;
+
+    private:
+        DrillHarness& harness_;
+    };
+    FiberHandBack fiber_hand_back_ { *this };
     std::unique_ptr<Fiber> drill_fiber_;
 #endif
     std::thread drill_thread_;

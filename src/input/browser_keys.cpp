@@ -1,0 +1,132 @@
+#include "input/browser_keys.h"
+
+#include <cstdint>
+
+namespace {
+
+// The window toolkit's numbers for its special keys.
+constexpr int toolkit_f1 = 1;
+constexpr int toolkit_f12 = 12;
+
+struct NamedKey {
+    std::string_view name;
+    int toolkit_key; // a special key of the toolkit, or 0
+    unsigned char character; // the character callback's byte, when toolkit_key is 0
+};
+
+// Keys named by the event's `key`: what the layout and Num Lock made of the
+// key, so that the keypad's 7 is "Home" without Num Lock and "7" with it.
+constexpr NamedKey named_keys[] = {
+    { "Backspace", 0, 8 },
+    { "Tab", 0, 9 },
+    { "Enter", 0, 13 },
+    { "Escape", 0, 27 },
+    { "Delete", 0, 127 },
+    { "ArrowLeft", 100, 0 },
+    { "ArrowUp", 101, 0 },
+    { "ArrowRight", 102, 0 },
+    { "ArrowDown", 103, 0 },
+    { "PageUp", 104, 0 },
+    { "PageDown", 105, 0 },
+    { "Home", 106, 0 },
+    { "End", 107, 0 },
+    { "Insert", 108, 0 },
+};
+
+// Modifiers named by the event's `code`, which tells left from right.
+constexpr NamedKey modifier_keys[] = {
+    { "ShiftLeft", 112, 0 },
+    { "ShiftRight", 113, 0 },
+    { "ControlLeft", 114, 0 },
+    { "ControlRight", 115, 0 },
+    { "AltLeft", 116, 0 },
+    { "AltRight", 117, 0 },
+};
+
+// The one Unicode character of `text` in UTF-8, or -1 when it is not one character.
+std::int32_t single_character(std::string_view text)
+{
+    if (text.empty()) {
+        return -1;
+    }
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 1;
+    std::int32_t value = lead;
+    if (lead >= 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0x80) {
+        return -1;
+    }
+    if (text.size() != length) {
+        return -1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) {
+            return -1;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    return value;
+}
+
+// "F1" .. "F12" as the toolkit's 1 .. 12, or 0.
+int function_key(std::string_view key)
+{
+    if (key.size() < 2 || key.size() > 3 || key[0] != 'F') {
+        return 0;
+    }
+    int number = 0;
+    for (const char c : key.substr(1)) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        number = number * 10 + (c - '0');
+    }
+    return number >= toolkit_f1 && number <= toolkit_f12 ? number : 0;
+}
+
+} // namespace
+
+KeyCode key_code_of_browser_key(const BrowserKeyEvent& event)
+{
+    if (event.code == "Pause") {
+        // Ctrl+Pause is the break key; browsers name it "Cancel" then.
+        return event.ctrl ? key_break : key_pause;
+    }
+    if (event.code == "ScrollLock") {
+        return key_scroll_lock;
+    }
+    for (const NamedKey& modifier : modifier_keys) {
+        if (event.code == modifier.name) {
+            return key_code_of_special_key(modifier.toolkit_key);
+        }
+    }
+    if (const int function = function_key(event.key); function != 0) {
+        return key_code_of_special_key(function);
+    }
+    for (const NamedKey& named : named_keys) {
+        if (event.key == named.name) {
+            // The window system sends Ctrl with Backspace as Delete.
+            if (named.character == 8 && event.ctrl) {
+                return key_code_of_character(127, toolkit_ctrl);
+            }
+            return named.toolkit_key != 0 ? key_code_of_special_key(named.toolkit_key)
+                                          : key_code_of_character(named.character, 0);
+        }
+    }
+    // A character the layout made. The toolkit gives Latin-1 bytes; a
+    // control character or one beyond Latin-1 has no key code.
+    const std::int32_t character = single_character(event.key);
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0) || character > 0xFF) {
+        return 0;
+    }
+    return key_code_of_character(static_cast<unsigned char>(character), 0);
+}
