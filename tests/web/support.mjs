@@ -1,0 +1,317 @@
+// What the page's tests share: the browsers (Debian's, driven by
+// puppeteer-core), the page opened from disk with a clock the test can stop
+// and move, its canvas read back at 1:1, the reference images of the Linux
+// build, and the measure a reading draws at a given moment.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { PNG } from 'pngjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../..');
+export const pageFile = process.env.CALIBRO_WEB_PAGE || path.join(root, 'build-web/calibro.html');
+export const hookedPageFile = process.env.CALIBRO_WEB_HOOKED_PAGE || path.join(root, 'build-web/calibro_hooked.html');
+export const outputDir = process.env.CALIBRO_WEB_OUTPUT || path.join(root, 'build-web/test-output');
+export const goldenDir = path.join(root, 'tests/golden');
+
+export const browserKinds = {
+  chromium: {
+    browser: 'chrome',
+    executablePath: '/usr/bin/chromium',
+    // As root and without a network: no sandbox, and none of the browser's own connections.
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--disable-quic'],
+  },
+  firefox: { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', args: [] },
+};
+
+export async function launch(kind = 'chromium', options = {}) {
+  const settings = browserKinds[kind];
+  return puppeteer.launch({
+    browser: settings.browser,
+    executablePath: settings.executablePath,
+    headless: true,
+    args: [...settings.args, ...(options.args || [])],
+    userDataDir: options.userDataDir,
+    protocolTimeout: 120000,
+  });
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The wall clock reads 09:00:00 UTC when the page's own clock reads 0.
+export const wallAtZero = Date.UTC(2026, 11, 14, 9, 0, 0);
+
+// Installed before the page's script: performance.now and Date.now read a
+// clock that runs with real time until the test stops it, and moves only
+// when moved while it is stopped. The page's timers keep real time.
+function installClock(wallAtZero) {
+  const realNow = performance.now.bind(performance);
+  let offset = 0;
+  let frozen = null;
+  const now = () => (frozen !== null ? frozen : realNow() + offset);
+  Object.defineProperty(performance, 'now', { value: now, configurable: true, writable: true });
+  Date.now = () => Math.floor(wallAtZero + now());
+  window.__clock = {
+    now,
+    realNow,
+    stopAt(t) { frozen = t; },
+    stop() { frozen = now(); },
+    advance(ms) { if (frozen !== null) frozen += ms; else offset += ms; },
+  };
+  // What the page asked for and did, for settle(): animation frames asked
+  // for and not yet run, and when it last drew.
+  window.__activity = { waiting: 0, frames: 0, last: realNow(), prints: 0, printedAt: [] };
+  const askForFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => {
+    window.__activity.waiting += 1;
+    window.__activity.frames += 1;
+    return askForFrame((time) => {
+      try {
+        callback(time);
+      } finally {
+        window.__activity.waiting -= 1;
+        window.__activity.last = realNow();
+      }
+    });
+  };
+  window.print = () => {
+    window.__activity.prints += 1;
+    window.__activity.printedAt.push(now());
+  };
+}
+
+// After the page's script: notes when it draws.
+function watchPage() {
+  const activity = window.__activity;
+  const page = window.CalibroPage;
+  const draw = page.draw;
+  page.draw = function (...args) {
+    activity.last = window.__clock.realNow();
+    return draw.apply(this, args);
+  };
+}
+
+export class DrillPage {
+  constructor(browser, page, requests, problems) {
+    this.browser = browser;
+    this.page = page;
+    this.requests = requests;
+    this.problems = problems;
+    this.seed = 0x50000; // the drill's random seed as it starts
+  }
+
+  static async open(browser, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 } } = {}) {
+    const page = await browser.newPage();
+    const requests = [];
+    const problems = [];
+    page.on('request', (request) => requests.push(request.url()));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`${message.type()}: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => problems.push(`pageerror: ${error.message}`));
+    await page.setViewport(viewport);
+    await page.emulateTimezone('UTC');
+    await page.evaluateOnNewDocument((lang) => {
+      Object.defineProperty(navigator, 'language', { get: () => lang });
+      Object.defineProperty(navigator, 'languages', { get: () => [lang] });
+    }, language);
+    await page.evaluateOnNewDocument(installClock, wallAtZero);
+    await page.goto(pathToFileURL(file).href);
+    await page.evaluate(watchPage);
+    return new DrillPage(browser, page, requests, problems);
+  }
+
+  // Until the page has drawn every frame it asked for and nothing happened
+  // for a moment.
+  async settle(quiet = 120) {
+    await this.page.waitForFunction((quiet) => {
+      const a = window.__activity;
+      return a.waiting === 0 && window.__clock.realNow() - a.last > quiet;
+    }, { polling: 20, timeout: 20000 }, quiet);
+  }
+
+  async press(key, options = {}) {
+    await this.page.keyboard.press(key, options);
+    await this.settle();
+  }
+
+  // Holds `modifier` while pressing `key`.
+  async chord(modifier, key) {
+    await this.page.keyboard.down(modifier);
+    await this.page.keyboard.press(key);
+    await this.page.keyboard.up(modifier);
+    await this.settle();
+  }
+
+  async type(text) {
+    for (const character of text) {
+      await this.page.keyboard.press(character === '\r' ? 'Enter' : character);
+    }
+    await this.settle();
+  }
+
+  async clock() {
+    return this.page.evaluate(() => window.__clock.now());
+  }
+
+  async stopClockAt(t) {
+    await this.page.evaluate((t) => window.__clock.stopAt(t), t);
+  }
+
+  async advanceClock(ms) {
+    await this.page.evaluate((ms) => window.__clock.advance(ms), ms);
+  }
+
+  // The canvas's pixels at 1:1 (the picture's own pixels: every scale's
+  // top-left device pixel), as an RGB image.
+  async picture() {
+    const { width, height, scale, data } = await this.page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const pixels = canvas.getContext('2d', { alpha: false }).getImageData(0, 0, canvas.width, canvas.height).data;
+      const scale = Math.max(1, Math.round(canvas.width / 640));
+      let text = '';
+      for (let i = 0; i < pixels.length; i += 8192) text += String.fromCharCode(...pixels.subarray(i, i + 8192));
+      return { width: canvas.width, height: canvas.height, scale, data: btoa(text) };
+    });
+    const rgba = Buffer.from(data, 'base64');
+    const image = { width: width / scale, height: height / scale, pixels: Buffer.alloc((width / scale) * (height / scale) * 3) };
+    for (let y = 0; y < image.height; ++y) {
+      for (let x = 0; x < image.width; ++x) {
+        const from = ((y * scale) * width + x * scale) * 4;
+        const to = (y * image.width + x) * 3;
+        rgba.copy(image.pixels, to, from, from + 3);
+      }
+    }
+    return image;
+  }
+
+  // Waits until the canvas shows the reference image `name` (rows
+  // first..last of 14-pixel text rows when given, of a whole screen's
+  // reference too), or fails writing the picture it shows instead.
+  async expectPicture(name, { rows, timeout = 5000 } = {}) {
+    let golden = readGolden(name);
+    if (rows && golden.height === 350) golden = cropRows(golden, rows[0], rows[1]);
+    const deadline = Date.now() + timeout;
+    let shown;
+    for (;;) {
+      shown = await this.picture();
+      if (rows) shown = cropRows(shown, rows[0], rows[1]);
+      const difference = firstDifference(golden, shown);
+      if (difference === null) return;
+      if (Date.now() > deadline) {
+        const written = writeImage(`${name}-ACTUAL`, shown);
+        throw new Error(`the canvas is not ${name}: ${difference}; it shows ${written}`);
+      }
+      await sleep(50);
+    }
+  }
+
+  // Reading: with the closed caliper on view, stops the clock at a moment
+  // whose seed draws tens × 10 + units + twentieths / 20 mm, far enough on
+  // that the closed caliper's five seconds are over, and waits until the
+  // opened caliper is drawn.
+  async openAt({ tens, units, twentieths }) {
+    const wanted = tens * 10 + units;
+    const from = (await this.clock()) + 6000;
+    const ms = (t) => (wallAtZero + t) % 86400000;
+    for (let tick = Math.ceil(ms(from) * 0.0182) + 1; ; ++tick) {
+      const drawn = drawMeasure(this.seed, tick / 18.2);
+      if (drawn.units !== wanted || drawn.twentieths !== twentieths) continue;
+      // The middle of the tick, two milliseconds either way of the drill's
+      // own reading of the time.
+      const t = from + (tick / 0.0182 - ms(from));
+      this.seed = drawn.seed;
+      await this.stopClockAt(t);
+      await this.settle(300);
+      return;
+    }
+  }
+
+  // Types the answer (with Enter when it is shorter than five characters) and "S".
+  async answer(text) {
+    await this.type(text);
+    if (text.length < 5) await this.press('Enter');
+    await this.press('s');
+  }
+
+  async close() {
+    await this.page.close();
+  }
+}
+
+// The drill's draw of a reading's measure from a seed whose low byte is
+// `seed`'s: the seed from the time x, then two numbers of its 24-bit
+// generator, in single precision as the drill computes.
+export function drawMeasure(seed, x) {
+  const bits = new DataView(new ArrayBuffer(8));
+  bits.setFloat64(0, x);
+  const high = bits.getUint32(0);
+  const mixed = (high ^ (high >>> 16)) >>> 0;
+  let state = ((seed & 0xFF) | ((mixed & 0xFFFF) << 8)) >>> 0;
+  const next = () => {
+    state = Number((BigInt(state) * 16598013n + 12820163n) & 0xFFFFFFn);
+    return Math.fround(state / 16777216);
+  };
+  const product = Math.fround(112 * Math.fround(next() * 80));
+  const units = Math.floor(Math.fround(product / 114));
+  const twentieths = Math.floor(Math.fround(20 * next()));
+  return { seed: state, units, twentieths };
+}
+
+export function readPng(file) {
+  const png = PNG.sync.read(fs.readFileSync(file));
+  const image = { width: png.width, height: png.height, pixels: Buffer.alloc(png.width * png.height * 3) };
+  for (let i = 0; i < png.width * png.height; ++i) png.data.copy(image.pixels, i * 3, i * 4, i * 4 + 3);
+  return image;
+}
+
+export function readGolden(name) {
+  return readPng(path.join(goldenDir, `${name}.png`));
+}
+
+export function writeImage(name, image) {
+  fs.mkdirSync(outputDir, { recursive: true });
+  const png = new PNG({ width: image.width, height: image.height });
+  for (let i = 0; i < image.width * image.height; ++i) {
+    image.pixels.copy(png.data, i * 4, i * 3, i * 3 + 3);
+    png.data[i * 4 + 3] = 255;
+  }
+  const file = path.join(outputDir, `${name}.png`);
+  fs.writeFileSync(file, PNG.sync.write(png));
+  return file;
+}
+
+export function cropRows(image, first, last, cellHeight = 14) {
+  const top = (first - 1) * cellHeight;
+  const height = (last - first + 1) * cellHeight;
+  return { width: image.width, height, pixels: image.pixels.subarray(top * image.width * 3, (top + height) * image.width * 3) };
+}
+
+// Where two images first differ, or null when they are the same.
+export function firstDifference(expected, actual) {
+  if (expected.width !== actual.width || expected.height !== actual.height) {
+    return `size ${actual.width}×${actual.height} instead of ${expected.width}×${expected.height}`;
+  }
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < expected.width * expected.height; ++i) {
+    if (expected.pixels[i * 3] !== actual.pixels[i * 3] || expected.pixels[i * 3 + 1] !== actual.pixels[i * 3 + 1]
+      || expected.pixels[i * 3 + 2] !== actual.pixels[i * 3 + 2]) {
+      if (first === null) first = i;
+      ++count;
+    }
+  }
+  if (count === 0) return null;
+  return `${count} pixels differ, the first at x ${first % expected.width}, y ${Math.floor(first / expected.width)}`;
+}
+
+export function countDifferences(expected, actual) {
+  let count = 0;
+  for (let i = 0; i < expected.width * expected.height; ++i) {
+    if (expected.pixels[i * 3] !== actual.pixels[i * 3] || expected.pixels[i * 3 + 1] !== actual.pixels[i * 3 + 1]
+      || expected.pixels[i * 3 + 2] !== actual.pixels[i * 3 + 2]) ++count;
+  }
+  return count;
+}
