@@ -58,6 +58,7 @@ function installClock(wallAtZero) {
     realNow,
     stopAt(t) { frozen = t; },
     stop() { frozen = now(); },
+    run() { if (frozen !== null) { offset = frozen - realNow(); frozen = null; } },
     advance(ms) { if (frozen !== null) frozen += ms; else offset += ms; },
   };
   // What the page asked for and did, for settle(): animation frames asked
@@ -124,12 +125,16 @@ export class DrillPage {
   }
 
   // Until the page has drawn every frame it asked for and nothing happened
-  // for a moment.
-  async settle(quiet = 120) {
-    await this.page.waitForFunction((quiet) => {
+  // for a moment; with `since` (a time of lastDraw()), until it drew after that too.
+  async settle(quiet = 120, since = -Infinity) {
+    await this.page.waitForFunction((quiet, since) => {
       const a = window.__activity;
-      return a.waiting === 0 && window.__clock.realNow() - a.last > quiet;
-    }, { polling: 20, timeout: 20000 }, quiet);
+      return a.waiting === 0 && a.last > since && window.__clock.realNow() - a.last > quiet;
+    }, { polling: 20, timeout: 20000 }, quiet, since);
+  }
+
+  async lastDraw() {
+    return this.page.evaluate(() => window.__activity.last);
   }
 
   async press(key, options = {}) {
@@ -158,6 +163,11 @@ export class DrillPage {
 
   async stopClockAt(t) {
     await this.page.evaluate((t) => window.__clock.stopAt(t), t);
+  }
+
+  // Lets the stopped clock run on with real time from where it stands.
+  async runClock() {
+    await this.page.evaluate(() => window.__clock.run());
   }
 
   async advanceClock(ms) {
@@ -213,18 +223,22 @@ export class DrillPage {
   // that the closed caliper's five seconds are over, and waits until the
   // opened caliper is drawn.
   async openAt({ tens, units, twentieths }) {
+    // The closed caliper's five seconds count from when it is drawn.
+    await this.expectPicture('drill_overview_closed', { timeout: 10000 });
     const wanted = tens * 10 + units;
     const from = (await this.clock()) + 6000;
     const ms = (t) => (wallAtZero + t) % 86400000;
     for (let tick = Math.ceil(ms(from) * 0.0182) + 1; ; ++tick) {
-      const drawn = drawMeasure(this.seed, tick / 18.2);
+      // The timer gives its seconds in single precision.
+      const drawn = drawMeasure(this.seed, Math.fround(tick / 18.2));
       if (drawn.units !== wanted || drawn.twentieths !== twentieths) continue;
       // The middle of the tick, two milliseconds either way of the drill's
       // own reading of the time.
       const t = from + (tick / 0.0182 - ms(from));
       this.seed = drawn.seed;
+      const before = await this.lastDraw();
       await this.stopClockAt(t);
-      await this.settle(300);
+      await this.settle(200, before);
       return;
     }
   }
@@ -236,10 +250,65 @@ export class DrillPage {
     await this.press('s');
   }
 
+  // Starts the drill for `name` from its opening animation: `plus` presses
+  // of "+" choose 10 × (1 + plus) readings.
+  async start(name, plus = 0) {
+    await this.expectPicture('drill_animation_end', { timeout: 15000 });
+    await this.press(' ');
+    await this.press(' ');
+    await this.type(name);
+    await this.press('Enter');
+    await this.press('s');
+    for (let i = 0; i < plus; ++i) await this.press('+');
+    await this.press('s');
+  }
+
+  // The mixed run of the Linux tests: ten readings for MARIO, six right and
+  // four wrong, each verdict dismissed; the drill ends at its statistics.
+  async runMixedReadings() {
+    await this.start('MARIO');
+    for (const [measure, typed] of mixedRun) {
+      await this.openAt(measure);
+      await this.press(' ');
+      await this.answer(typed);
+      await this.press(' ');
+    }
+  }
+
+  // Whether leaving the page (a reload) asks the browser's leave question,
+  // and whether the page was left. The question is answered "stay", so the
+  // page goes on as it was when it asks.
+  async leave() {
+    let asked = false;
+    const onDialog = async (dialog) => {
+      if (dialog.type() === 'beforeunload') asked = true;
+      await dialog.dismiss();
+    };
+    this.page.on('dialog', onDialog);
+    const navigated = this.page.waitForNavigation({ timeout: 3000 }).then(() => true, () => false);
+    await this.page.evaluate(() => { setTimeout(() => location.reload(), 0); });
+    const left = await navigated;
+    this.page.off('dialog', onDialog);
+    return { asked, left };
+  }
+
   async close() {
     await this.page.close();
   }
 }
+
+const mixedRun = [
+  [{ tens: 0, units: 7, twentieths: 1 }, '7.05'],
+  [{ tens: 0, units: 0, twentieths: 10 }, '5'],
+  [{ tens: 2, units: 3, twentieths: 9 }, '23.45'],
+  [{ tens: 7, units: 8, twentieths: 19 }, '78.9'],
+  [{ tens: 1, units: 2, twentieths: 6 }, '12.3'],
+  [{ tens: 4, units: 5, twentieths: 12 }, '45.65'],
+  [{ tens: 0, units: 3, twentieths: 0 }, '3'],
+  [{ tens: 6, units: 0, twentieths: 3 }, '60.15'],
+  [{ tens: 3, units: 1, twentieths: 14 }, '31.07'],
+  [{ tens: 5, units: 4, twentieths: 5 }, '54.25'],
+];
 
 // The drill's draw of a reading's measure from a seed whose low byte is
 // `seed`'s: the seed from the time x, then two numbers of its 24-bit
