@@ -1,0 +1,193 @@
+// The keys around the drill in the browser: the pause, the full-screen
+// cycle, keys the page takes away from the browser, the end and the
+// page's language.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { DrillPage, launch, sleep, firstDifference } from './support.mjs';
+
+let browser;
+before(async () => { browser = await launch('chromium'); });
+after(async () => { await browser?.close(); });
+
+test('Pause freezes the opening animation and the next key only resumes it', async () => {
+  const drill = await DrillPage.open(browser);
+  await drill.page.waitForFunction(() => window.__activity.frames > 4, { timeout: 10000 });
+  await drill.page.keyboard.press('Pause');
+  await drill.settle();
+  const frozen = await drill.picture();
+  await sleep(1500);
+  assert.equal(firstDifference(frozen, await drill.picture()), null, 'the picture held while paused');
+  await drill.press('x');
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await sleep(300);
+  await drill.expectPicture('drill_animation_end', { timeout: 0 });
+  await drill.press('y');
+  await drill.expectPicture('drill_title');
+  await drill.close();
+});
+
+test('F1 and N go on where the drill was; F1, S and a key end it with a way to start again', async () => {
+  for (const [language, again] of [['it-IT', 'Ricomincia'], ['en-GB', 'Start again']]) {
+    const drill = await DrillPage.open(browser, { language });
+    await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+    await drill.press('x');
+    await drill.expectPicture('drill_title');
+    await drill.press('F1');
+    await drill.expectPicture('drill_exit_question');
+    await drill.press('n');
+    // Back in the title's wait for a key, which the next key ends.
+    await drill.press('y');
+    await drill.expectPicture('e2e_name');
+    await drill.press('F1');
+    await drill.press('s');
+    await drill.expectPicture('drill_program_end_row', { rows: [24, 25] });
+    await drill.press('Enter');
+    const ended = await drill.page.evaluate(() => ({
+      stage: getComputedStyle(document.getElementById('stage')).display,
+      ended: getComputedStyle(document.getElementById('ended')).display,
+      button: document.getElementById('again').textContent,
+      focused: document.activeElement.id,
+    }));
+    assert.deepEqual(ended, { stage: 'none', ended: 'block', button: again, focused: 'again' }, language);
+    // Nothing of the drill's runs on: no frame, no timer.
+    const frames = await drill.page.evaluate(() => window.__activity.frames);
+    await drill.page.keyboard.press('x');
+    await sleep(300);
+    assert.equal(await drill.page.evaluate(() => window.__activity.frames), frames);
+    const reloaded = drill.page.waitForNavigation();
+    await drill.page.keyboard.press('Enter');
+    await reloaded;
+    await drill.page.waitForFunction(() => getComputedStyle(document.getElementById('stage')).display === 'block');
+    await drill.close();
+  }
+});
+
+test('Ctrl+Pause and Ctrl+Scroll Lock end the drill at once', async () => {
+  for (const key of ['Pause', 'ScrollLock']) {
+    const drill = await DrillPage.open(browser);
+    await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+    await drill.chord('Control', key);
+    assert.equal(await drill.page.$eval('#ended', (e) => getComputedStyle(e).display), 'block', key);
+    await drill.close();
+  }
+});
+
+test('keys the drill takes do not also scroll, navigate or open the browser\'s help', async () => {
+  const drill = await DrillPage.open(browser, { viewport: { width: 700, height: 300 } });
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.page.evaluate(() => {
+    window.__prevented = {};
+    window.addEventListener('keydown', (event) => { window.__prevented[event.key] = event.defaultPrevented; });
+  });
+  const keys = [
+    ['F1', true], ['Space', true], ['Backspace', true], ['ArrowDown', true], ['PageDown', true], ['End', true],
+    ['Tab', true], ['Enter', true], ['KeyA', true], ['Digit5', true], ['Shift', true],
+    // Not the drill's: left to the browser and the system.
+    ['CapsLock', false], ['Meta', false],
+  ];
+  for (const [key] of keys) await drill.page.keyboard.press(key);
+  const prevented = await drill.page.evaluate(() => window.__prevented);
+  const names = { Space: ' ', KeyA: 'a', Digit5: '5' };
+  for (const [key, taken] of keys) {
+    assert.equal(prevented[names[key] || key], taken, key);
+  }
+  assert.equal(await drill.page.evaluate(() => window.scrollY), 0, 'the page did not scroll');
+  await drill.close();
+});
+
+test('Alt+Enter walks the full-screen positions and back; leaving full screen by the browser starts the cycle anew', async () => {
+  const drill = await DrillPage.open(browser, { viewport: { width: 1000, height: 700 } });
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.page.evaluate(() => {
+    const draw = CalibroPage.draw;
+    CalibroPage.draw = function (...args) {
+      window.__lastDraw = args.slice(1);
+      return draw.apply(this, args);
+    };
+  });
+  const position = async () => {
+    await drill.page.evaluate(() => window.dispatchEvent(new Event('resize')));
+    await drill.settle();
+    return drill.page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const [width, height, fullScreen, smoothing, left, top, areaWidth, areaHeight] = window.__lastDraw;
+      return {
+        fullScreen: document.fullscreenElement !== null,
+        canvas: `${canvas.width}×${canvas.height}`,
+        drawn: { fullScreen, smoothing, area: [left, top, areaWidth, areaHeight] },
+        window: `${window.innerWidth}×${window.innerHeight}`,
+      };
+    });
+  };
+  const windowed = await position();
+  // 1000 × 700 holds the picture once, beside the note below it.
+  assert.equal(windowed.canvas, '640×350');
+  assert.deepEqual(windowed.drawn, { fullScreen: false, smoothing: false, area: [0, 0, 640, 350] });
+
+  const expected = [
+    { smoothing: false, aspect: false },
+    { smoothing: true, aspect: false },
+    { smoothing: false, aspect: true },
+    { smoothing: true, aspect: true },
+  ];
+  for (const step of expected) {
+    await drill.chord('Alt', 'Enter');
+    const now = await position();
+    assert.equal(now.fullScreen, true, JSON.stringify(step));
+    const [width, height] = now.window.split('×').map(Number);
+    assert.equal(now.canvas, `${width}×${height}`, 'the canvas fills the screen');
+    assert.equal(now.drawn.smoothing, step.smoothing);
+    if (step.aspect) {
+      // The screen is squarer than 640 × 350: the picture's full width,
+      // centred between black bars above and below.
+      assert.ok(width / height < 640 / 350);
+      const pictureHeight = Math.trunc(width / (640 / 350));
+      assert.deepEqual(now.drawn.area,
+        [0, Math.trunc(height / 2) - Math.trunc(pictureHeight / 2), width, pictureHeight]);
+      const corner = await drill.page.evaluate(() =>
+        Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 1, 1).data));
+      assert.deepEqual(corner, [0, 0, 0, 255], 'a black bar');
+    } else {
+      assert.deepEqual(now.drawn.area, [0, 0, width, height]);
+    }
+  }
+  await drill.chord('Alt', 'Enter');
+  const back = await position();
+  assert.equal(back.fullScreen, false);
+  assert.deepEqual(back.drawn, windowed.drawn);
+  await drill.expectPicture('drill_animation_end', { timeout: 0 });
+
+  // Into full screen and out by the browser's own control: windowed again,
+  // and the next Alt+Enter is the cycle's first position.
+  await drill.chord('Alt', 'Enter');
+  await drill.chord('Alt', 'Enter');
+  assert.equal((await position()).drawn.smoothing, true);
+  await drill.page.evaluate(() => document.exitFullscreen());
+  const left = await position();
+  assert.equal(left.fullScreen, false);
+  assert.deepEqual(left.drawn, windowed.drawn);
+  await drill.chord('Alt', 'Enter');
+  const again = await position();
+  assert.equal(again.fullScreen, true);
+  assert.equal(again.drawn.smoothing, false);
+  assert.deepEqual(again.drawn.area.slice(0, 2), [0, 0]);
+  await drill.close();
+});
+
+test('on a high-resolution screen the picture is the largest whole multiple that fits, drawn sharp', async () => {
+  const drill = await DrillPage.open(browser, { viewport: { width: 800, height: 600, deviceScaleFactor: 2 } });
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  const layout = await drill.page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const style = getComputedStyle(canvas);
+    return { backing: `${canvas.width}×${canvas.height}`, css: `${box.width}×${box.height}`,
+      leftDevicePixels: box.left * devicePixelRatio, border: style.borderWidth, padding: style.padding };
+  });
+  assert.equal(layout.backing, '1280×700');
+  assert.equal(layout.css, '640×350');
+  assert.equal(layout.leftDevicePixels, Math.round(layout.leftDevicePixels), 'on a whole device pixel');
+  assert.equal(layout.border, '0px');
+  assert.equal(layout.padding, '0px');
+  await drill.close();
+});
