@@ -61,3 +61,17 @@ std::string utf8_of_cp437(std::string_view text)
     }
     return out;
 }
+
+std::string utf8_lines_of_cp437(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char byte : text) {
+        if (byte == '\n') {
+            out += '\n';
+        } else {
+            append_utf8(out, unicode_of_cp437(static_cast<unsigned char>(byte)));
+        }
+    }
+    return out;
+}

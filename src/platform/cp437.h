@@ -7,3 +7,5 @@
 
 [[nodiscard]] char32_t unicode_of_cp437(unsigned char byte);
 [[nodiscard]] std::string utf8_of_cp437(std::string_view text);
+// A message's text, whose byte 10 ends a line rather than showing its glyph.
+[[nodiscard]] std::string utf8_lines_of_cp437(std::string_view text);

@@ -25,7 +25,7 @@ MessageBoxResult WebMessageBoxes::show_message_box(const MessageBoxRequest& requ
         return MessageBoxResult::not_shown;
     }
     const std::string caption = utf8_of_cp437(request.caption);
-    const std::string text = utf8_of_cp437(request.text);
+    const std::string text = utf8_lines_of_cp437(request.text);
     open_ = true;
     answer_ = MessageBoxResult::not_shown;
     open_page_dialog(caption.c_str(), text.c_str(), request.buttons == MessageBoxButtons::yes_no ? 1 : 0);

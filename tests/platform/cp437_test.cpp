@@ -24,4 +24,10 @@ TEST(Cp437, TextBecomesUtf8)
     EXPECT_EQ(utf8_of_cp437("\xDB\xF8"), "\xE2\x96\x88\xC2\xB0");
 }
 
+TEST(Cp437, AMessageKeepsItsLinesWhereAScreenTextShowsTheGlyph)
+{
+    EXPECT_EQ(utf8_of_cp437("a\nb"), "a\xE2\x97\x99" "b");
+    EXPECT_EQ(utf8_lines_of_cp437("Line: 8\nperch\x8A\n"), "Line: 8\nperch\xC3\xA8\n");
+}
+
 } // namespace

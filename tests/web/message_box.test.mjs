@@ -1,0 +1,84 @@
+// The error report's "Continue?" as the page's modal dialog, on a page
+// whose drill a test can make raise an error that its handler does not take.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { DrillPage, launch, hookedPageFile, sleep } from './support.mjs';
+
+let browser;
+before(async () => { browser = await launch('chromium'); });
+after(async () => { await browser?.close(); });
+
+// Opens the hooked page at the name form and raises `number` there.
+async function reportOnTheNameForm(language = 'it-IT') {
+  const drill = await DrillPage.open(browser, { file: hookedPageFile, language });
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press('x');
+  await drill.press('y');
+  await drill.expectPicture('e2e_name');
+  await drill.page.evaluate(() => {
+    Module._calibro_test_raise_unhandled_error(5);
+    Module._calibro_timer();
+  });
+  await drill.page.waitForSelector('#box[open]');
+  return drill;
+}
+
+async function box(drill) {
+  return drill.page.evaluate(() => ({
+    open: document.getElementById('box').open,
+    caption: document.getElementById('box-caption').textContent,
+    text: document.getElementById('box-text').textContent,
+    buttons: [...document.querySelectorAll('#box button')].filter((b) => b.style.display !== 'none')
+      .map((b) => b.textContent),
+    focused: document.activeElement.id,
+  }));
+}
+
+const ended = (drill) => drill.page.$eval('#ended', (e) => getComputedStyle(e).display === 'block');
+
+test('the report shows its caption, text and buttons in the browser\'s language; Escape leaves it open', async () => {
+  for (const [language, buttons] of [['it-IT', ['Sì', 'No']], ['en-US', ['Yes', 'No']]]) {
+    const drill = await reportOnTheNameForm(language);
+    assert.deepEqual(await box(drill), {
+      open: true,
+      caption: 'Unhandled Error #5 - calibro_hooked.html',
+      text: 'Line: 145 (in main module)\nIllegal function call\nContinue?',
+      buttons,
+      focused: 'box-first',
+    });
+    await drill.page.keyboard.press('Escape');
+    await sleep(200);
+    assert.equal((await box(drill)).open, true, 'a Yes/No box has no answer for Escape');
+    // Keys meanwhile are the box's, not the drill's.
+    await drill.page.keyboard.press('a');
+    await drill.close();
+  }
+});
+
+test('Yes (Enter) drops the failing step and the drill goes on; No ends the program', async () => {
+  const yes = await reportOnTheNameForm();
+  await yes.press('Enter');
+  assert.equal((await box(yes)).open, false);
+  await yes.type('mario rossi');
+  await yes.expectPicture('drill_name_typing');
+  assert.equal(await ended(yes), false);
+  await yes.close();
+
+  const no = await reportOnTheNameForm();
+  await no.page.click('#box-second');
+  await no.page.waitForFunction(() => getComputedStyle(document.getElementById('ended')).display === 'block');
+  assert.equal((await box(no)).open, false);
+  await no.close();
+});
+
+test('a shutdown while the report is open closes it unanswered and ends the program', async () => {
+  const drill = await reportOnTheNameForm();
+  // The break keys end the program from a box too.
+  await drill.page.keyboard.down('Control');
+  await drill.page.keyboard.press('Pause');
+  await drill.page.keyboard.up('Control');
+  await drill.page.waitForFunction(() => getComputedStyle(document.getElementById('ended')).display === 'block');
+  assert.equal((await box(drill)).open, false);
+  assert.deepEqual(drill.problems, []);
+  await drill.close();
+});
