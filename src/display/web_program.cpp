@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -77,12 +78,24 @@ constexpr int stop_resumes = 1000;
 class PageHandBack;
 class PageProcess;
 
+struct AlignedStack {
+    explicit AlignedStack(std::size_t size) : bytes(static_cast<char*>(::operator new(size, alignment))) { }
+    ~AlignedStack() { ::operator delete(bytes, alignment); }
+    AlignedStack(const AlignedStack&) = delete;
+    AlignedStack& operator=(const AlignedStack&) = delete;
+    [[nodiscard]] char* get() const { return bytes; }
+    static constexpr std::align_val_t alignment { 16 };
+    char* bytes;
+};
+
 struct Page {
     explicit Page(Runtime& owner) : runtime(owner) { }
     Runtime& runtime;
     emscripten_fiber_t page_context {};
     emscripten_fiber_t drill_context {};
-    std::unique_ptr<char[]> drill_stack = std::make_unique<char[]>(drill_stack_bytes);
+    // Compiled code keeps its stack 16-byte aligned, which the allocator's
+    // own 8-byte alignment does not give (printf's number formats went wrong).
+    AlignedStack drill_stack { drill_stack_bytes };
     std::unique_ptr<char[]> drill_unwind = std::make_unique<char[]>(unwind_stack_bytes);
     std::unique_ptr<char[]> page_unwind = std::make_unique<char[]>(unwind_stack_bytes);
     bool on_drill = false;

@@ -89,8 +89,11 @@ std::optional<std::chrono::milliseconds> check_printer_page(Runtime& runtime)
     if (printer.page_dirty == 0 || printer.printer_page == nullptr) {
         return std::nullopt;
     }
-    // With an error pending on the drill thread the timer reads 0: look again shortly.
-    if (error_pending(runtime.errors)) {
+    // Where one thread runs both the drill and this check (the browser), the
+    // lock keeps nothing out: a drill that rests in the middle of a line (at
+    // a bell) left it half written. Look again shortly, as with an error
+    // pending on the drill thread, which makes the timer read 0.
+    if (printer.printing_now || error_pending(runtime.errors)) {
         return milliseconds(16);
     }
     const double quiet = std::fabs(timer_seconds(runtime, 0.001, true) - printer.last_print_time);

@@ -241,6 +241,23 @@ TEST_F(PrinterPage, TenSecondsOfQuietPrintTheTextOfBothReports)
     EXPECT_EQ(pages_printed(), 1U) << "a clean page is not printed again";
 }
 
+// In the browser one thread runs the drill and the check, so the page's lock
+// keeps nothing out: a drill resting in the middle of a line (at a bell)
+// must not see its half-written line printed.
+TEST_F(PrinterPage, AHalfWrittenLineWaitsForItsEndWhereTheLockKeepsNothingOut)
+{
+    using std::chrono::milliseconds;
+    using Due = std::optional<milliseconds>;
+    print_line("REPORT");
+    platform.clock.advance(10000);
+    runtime->printer.printing_now = true;
+    EXPECT_EQ(check_printer_page(*runtime), Due { milliseconds(16) });
+    EXPECT_EQ(pages_printed(), 0U);
+    runtime->printer.printing_now = false;
+    EXPECT_EQ(check_printer_page(*runtime), Due {});
+    EXPECT_EQ(pages_printed(), 1U);
+}
+
 TEST_F(PrinterPage, ShutdownPrintsAPageThatStillHoldsText)
 {
     print_pending_page(*runtime);

@@ -88,10 +88,16 @@ void DrillHarness::run_drill()
 
 void DrillHarness::start()
 {
+#ifdef __EMSCRIPTEN__
+    // The browser's build has one thread: the drill runs on a fiber of the
+    // test's, handing it back at each rest, as the page runs it.
+    start_here();
+#else
     drill_thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "drill");
         run_drill();
     });
+#endif
 }
 
 #ifdef CALIBRO_HAS_FIBER
@@ -227,7 +233,10 @@ std::optional<std::chrono::duration<double>> DrillHarness::drill_cpu_time()
     if (!drill_thread_.joinable()) {
         return std::nullopt;
     }
-#ifdef _WIN32
+#if defined(__EMSCRIPTEN__)
+    // No clock per thread there, and the drill never has a thread of its own.
+    return std::nullopt;
+#elif defined(_WIN32)
     FILETIME created {};
     FILETIME ended {};
     FILETIME kernel {};

@@ -23,14 +23,16 @@ public:
     DrillHarness(const DrillHarness&) = delete;
     DrillHarness& operator=(const DrillHarness&) = delete;
 
-    // Starts the drill thread.
+    // Starts the drill thread; in the browser's build, which has no other
+    // thread, does what start_here() does.
     void start();
 #ifdef CALIBRO_HAS_FIBER
     // Runs the drill on a fiber of the calling thread instead, up to its
     // first rest. It then runs only inside settle(), until it rests again,
     // and the test's thread is the only one: a hand-over costs a fraction of
     // a microsecond instead of a thread's wake-up. For the fuzz target, which
-    // hands the drill thousands of keys a second; Linux on x86-64 only.
+    // hands the drill thousands of keys a second; Linux on x86-64, and the
+    // browser's build.
     void start_here();
 #endif
     // Presses and releases one key, as the window's keyboard callbacks would.
@@ -54,7 +56,7 @@ public:
     // The page that text and drawing go to, which during the animation is not the visible one.
     [[nodiscard]] RgbImage snapshot_active();
     // The CPU time the drill thread alone has used so far (the thread is
-    // named "drill"); none before start().
+    // named "drill"); none before start(), nor with the drill on a fiber.
     [[nodiscard]] std::optional<std::chrono::duration<double>> drill_cpu_time();
 
     // settle() moves the clock on while keys wait behind a timed wait; a test

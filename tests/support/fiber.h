@@ -10,7 +10,9 @@
 // of each switch. The switch saves what the x86-64 System V calling
 // convention asks a callee to keep, and the floating-point control words;
 // unlike the C library's context switch it makes no system call to keep the
-// signal mask, which nothing here changes. Linux on x86-64 only.
+// signal mask, which nothing here changes. Linux on x86-64 here; in the
+// browser's build (web_fiber.cpp) the fiber is Emscripten's, whose switch
+// unwinds one stack and rewinds the other through Asyncify.
 
 #if defined(__x86_64__) && !defined(_WIN32)
 #define CALIBRO_HAS_FIBER 1
@@ -54,6 +56,38 @@ private:
         void* caller_tsan_fiber = nullptr;
         void* body_tsan_fiber = nullptr;
     } notes_;
+};
+
+#elif defined(__EMSCRIPTEN__)
+#define CALIBRO_HAS_FIBER 1
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class Fiber {
+public:
+    explicit Fiber(std::function<void()> body);
+    ~Fiber();
+    Fiber(const Fiber&) = delete;
+    Fiber& operator=(const Fiber&) = delete;
+
+    // Runs the body until it hands back or returns; rethrows what it threw.
+    void resume();
+    // On the fiber: hands the thread back to resume()'s caller.
+    void hand_back();
+    [[nodiscard]] bool finished() const { return finished_; }
+
+private:
+    struct Contexts;
+    static void enter(void* fiber);
+    void run_body();
+
+    std::function<void()> body_;
+    std::unique_ptr<Contexts> contexts_;
+    bool running_ = false;
+    bool finished_ = false;
+    std::exception_ptr thrown_;
 };
 
 #endif

@@ -3,10 +3,10 @@
 // page's language.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DrillPage, launch, sleep, firstDifference } from './support.mjs';
+import { DrillPage, launch, sleep, firstDifference, browserKind } from './support.mjs';
 
 let browser;
-before(async () => { browser = await launch('chromium'); });
+before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
 test('Pause freezes the opening animation and the next key only resumes it', async () => {
@@ -63,7 +63,8 @@ test('F1 and N go on where the drill was; F1, S and a key end it with a way to s
 });
 
 test('Ctrl+Pause and Ctrl+Scroll Lock end the drill at once', async () => {
-  for (const key of ['Pause', 'ScrollLock']) {
+  // Firefox's remote protocol has no Scroll Lock key to send.
+  for (const key of browserKind === 'firefox' ? ['Pause'] : ['Pause', 'ScrollLock']) {
     const drill = await DrillPage.open(browser);
     await drill.expectPicture('drill_animation_end', { timeout: 15000 });
     await drill.chord('Control', key);
@@ -80,14 +81,14 @@ test('keys the drill takes do not also scroll, navigate or open the browser\'s h
     window.addEventListener('keydown', (event) => { window.__prevented[event.key] = event.defaultPrevented; });
   });
   const keys = [
-    ['F1', true], ['Space', true], ['Backspace', true], ['ArrowDown', true], ['PageDown', true], ['End', true],
+    ['F1', true], [' ', true], ['Backspace', true], ['ArrowDown', true], ['PageDown', true], ['End', true],
     ['Tab', true], ['Enter', true], ['KeyA', true], ['Digit5', true], ['Shift', true],
     // Not the drill's: left to the browser and the system.
     ['CapsLock', false], ['Meta', false],
   ];
   for (const [key] of keys) await drill.page.keyboard.press(key);
   const prevented = await drill.page.evaluate(() => window.__prevented);
-  const names = { Space: ' ', KeyA: 'a', Digit5: '5' };
+  const names = { KeyA: 'a', Digit5: '5' };
   for (const [key, taken] of keys) {
     assert.equal(prevented[names[key] || key], taken, key);
   }

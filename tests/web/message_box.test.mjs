@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { DrillPage, launch, hookedPageFile, sleep } from './support.mjs';
 
 let browser;
-before(async () => { browser = await launch('chromium'); });
+before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
 // Opens the hooked page at the name form and raises `number` there.

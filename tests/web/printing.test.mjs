@@ -10,7 +10,7 @@ import path from 'node:path';
 import { DrillPage, launch, outputDir, readGolden, readPng, countDifferences, writeImage, sleep } from './support.mjs';
 
 let browser;
-before(async () => { browser = await launch('chromium'); });
+before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
 test('the mixed run\'s report prints ten quiet seconds after its last line, as the printer page of the Linux build', async () => {
@@ -18,18 +18,19 @@ test('the mixed run\'s report prints ten quiet seconds after its last line, as t
   await drill.runMixedReadings();
   await drill.expectPicture('drill_statistics_mixed');
 
+  // The clock stands still from here until the test moves it.
   await drill.press('s');
-  const linesEnded = await drill.clock();
   assert.deepEqual(await drill.leave(), { asked: true, left: false }, 'the report waits on the printer page');
-  assert.equal(await drill.page.evaluate(() => window.__activity.prints), 0, 'the report waits ten seconds');
-
-  await drill.runClock();
-  await drill.page.waitForFunction(() => window.__activity.prints > 0, { timeout: 15000 });
-  const printedAt = await drill.page.evaluate(() => window.__activity.printedAt[0]);
-  assert.ok(printedAt - linesEnded >= 10000, `printed ${printedAt - linesEnded} ms after the last line`);
-  assert.ok(printedAt - linesEnded < 10500, `printed ${printedAt - linesEnded} ms after the last line`);
+  const prints = () => drill.page.evaluate(() => window.__activity.prints);
+  await drill.advanceClock(9999);
+  await drill.press('Shift');
+  await sleep(300);
+  assert.equal(await prints(), 0, 'the report waits ten seconds');
+  // The last millisecond: the page's own timer prints it, with no key.
+  await drill.advanceClock(1);
+  await drill.page.waitForFunction(() => window.__activity.prints > 0, { timeout: 5000 });
   await sleep(500);
-  assert.equal(await drill.page.evaluate(() => window.__activity.prints), 1, 'one page');
+  assert.equal(await prints(), 1, 'one page');
 
   fs.mkdirSync(outputDir, { recursive: true });
   const pdf = path.join(outputDir, 'report.pdf');

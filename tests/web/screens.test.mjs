@@ -3,10 +3,10 @@
 // error; the exit question, the pause and the end of the program.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DrillPage, launch, sleep } from './support.mjs';
+import { DrillPage, launch, browserKind } from './support.mjs';
 
 let browser;
-before(async () => { browser = await launch('chromium'); });
+before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
 test('every screen of a run shows the Linux reference pictures, and the page keeps to itself', async () => {
@@ -53,7 +53,8 @@ test('every screen of a run shows the Linux reference pictures, and the page kee
   assert.equal(await drill.page.$eval('#stage', (e) => getComputedStyle(e).display), 'none');
 
   assert.deepEqual(drill.requests.filter((url) => !url.startsWith('file:')), [], 'requests beyond the file');
-  assert.equal(drill.requests.length, 1, 'the file itself, once');
+  // Firefox's remote protocol does not report the file's own request.
+  if (browserKind === 'chromium') assert.equal(drill.requests.length, 1, 'the file itself, once');
   const stored = await drill.page.evaluate(async () => ({
     cookies: document.cookie,
     local: localStorage.length,

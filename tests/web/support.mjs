@@ -11,7 +11,7 @@ import { PNG } from 'pngjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
 export const pageFile = process.env.CALIBRO_WEB_PAGE || path.join(root, 'build-web/calibro.html');
-export const hookedPageFile = process.env.CALIBRO_WEB_HOOKED_PAGE || path.join(root, 'build-web/calibro_hooked.html');
+export const hookedPageFile = process.env.CALIBRO_WEB_HOOKED_PAGE || path.join(root, 'build-web-tests/calibro_hooked.html');
 export const outputDir = process.env.CALIBRO_WEB_OUTPUT || path.join(root, 'build-web/test-output');
 export const goldenDir = path.join(root, 'tests/golden');
 
@@ -23,10 +23,15 @@ export const browserKinds = {
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--disable-quic'],
   },
-  firefox: { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', args: [] },
+  // Automation turns the leave question off in Firefox unless asked.
+  firefox: { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', args: [],
+    extraPrefsFirefox: { 'dom.disable_beforeunload': false } },
 };
 
-export async function launch(kind = 'chromium', options = {}) {
+// The browser the tests run in: CALIBRO_WEB_BROWSER, chromium unless set.
+export const browserKind = process.env.CALIBRO_WEB_BROWSER || 'chromium';
+
+export async function launch(kind = browserKind, options = {}) {
   const settings = browserKinds[kind];
   return puppeteer.launch({
     browser: settings.browser,
@@ -34,6 +39,7 @@ export async function launch(kind = 'chromium', options = {}) {
     headless: true,
     args: [...settings.args, ...(options.args || [])],
     userDataDir: options.userDataDir,
+    extraPrefsFirefox: settings.extraPrefsFirefox,
     protocolTimeout: 120000,
   });
 }
@@ -285,9 +291,21 @@ export class DrillPage {
       await dialog.dismiss();
     };
     this.page.on('dialog', onDialog);
-    const navigated = this.page.waitForNavigation({ timeout: 3000 }).then(() => true, () => false);
-    await this.page.evaluate(() => { setTimeout(() => location.reload(), 0); });
-    const left = await navigated;
+    // A reload, as the browser's own button makes it, gives a fresh window
+    // without this mark.
+    await this.page.evaluate(() => { window.__staying = true; });
+    await this.page.reload({ timeout: 4000 }).catch(() => null);
+    let left;
+    for (;;) {
+      try {
+        await this.page.waitForFunction(() => document.readyState === 'complete', { timeout: 5000 });
+        left = await this.page.evaluate(() => window.__staying !== true);
+        break;
+      } catch (error) {
+        // The page was between documents: look again.
+        await sleep(200);
+      }
+    }
     this.page.off('dialog', onDialog);
     return { asked, left };
   }

@@ -1,0 +1,60 @@
+// A browser's key events become the key codes the window toolkit's
+// callbacks give for the same keys, whatever the keyboard's layout.
+
+#include "input/browser_keys.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BrowserKeys, EventsBecomeTheToolkitsKeyCodes)
+{
+    struct Case {
+        const char* what;
+        BrowserKeyEvent event;
+        KeyCode expected;
+    };
+    const Case cases[] = {
+        { "a letter", { "KeyA", "a" }, 'a' },
+        { "with Shift", { "KeyA", "A" }, 'A' },
+        { "with Ctrl: the letter, for the table's Ctrl column", { "KeyA", "a", true }, 'a' },
+        { "a layout's own letter (AZERTY)", { "KeyQ", "a" }, 'a' },
+        { "the digit row unshifted on AZERTY", { "Digit1", "&" }, '&' },
+        { "and shifted", { "Digit1", "1" }, '1' },
+        { "a Latin-1 letter (the Italian è)", { "BracketLeft", "\xC3\xA8" }, 0xE8 },
+        { "beyond Latin-1", { "KeyE", "\xE2\x82\xAC" }, 0 },
+        { "a dead key", { "BracketLeft", "Dead" }, 0 },
+        { "space", { "Space", " " }, ' ' },
+        { "keypad 7 with Num Lock", { "Numpad7", "7" }, '7' },
+        { "keypad 7 without", { "Numpad7", "Home" }, 0x4700 },
+        { "keypad point with Num Lock", { "NumpadDecimal", "." }, '.' },
+        { "keypad point without", { "NumpadDecimal", "Delete" }, 0x5300 },
+        { "keypad plus", { "NumpadAdd", "+" }, '+' },
+        { "minus", { "Minus", "-" }, '-' },
+        { "keypad Enter", { "NumpadEnter", "Enter" }, 13 },
+        { "Enter", { "Enter", "Enter" }, 13 },
+        { "Backspace", { "Backspace", "Backspace" }, 8 },
+        { "Ctrl with Backspace is Delete", { "Backspace", "Backspace", true }, 0x5300 },
+        { "Tab", { "Tab", "Tab" }, 9 },
+        { "Escape", { "Escape", "Escape" }, 27 },
+        { "F1", { "F1", "F1" }, 0x3B00 },
+        { "F10", { "F10", "F10" }, 0x4400 },
+        { "F12", { "F12", "F12" }, 0x8600 },
+        { "F13 is not the toolkit's", { "F13", "F13" }, 0 },
+        { "an arrow", { "ArrowUp", "ArrowUp" }, 0x4800 },
+        { "Pause", { "Pause", "Pause" }, key_pause },
+        { "Ctrl with Pause, which browsers call Cancel", { "Pause", "Cancel", true }, key_break },
+        { "Scroll Lock", { "ScrollLock", "ScrollLock" }, key_scroll_lock },
+        { "left Shift", { "ShiftLeft", "Shift" }, key_left_shift },
+        { "right Ctrl", { "ControlRight", "Control" }, key_right_ctrl },
+        { "AltGr", { "AltRight", "AltGraph" }, key_right_alt },
+        { "the lock keys are followed by their toggles", { "CapsLock", "CapsLock" }, 0 },
+        { "nor is Num Lock a key here", { "NumLock", "NumLock" }, 0 },
+        { "Meta", { "MetaLeft", "Meta" }, 0 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(key_code_of_browser_key(c.event), c.expected) << c.what;
+    }
+}
+
+} // namespace
