@@ -27,6 +27,15 @@ std::uint32_t milliseconds_of(const TimeOfDay& time)
 void set_clock_base(Runtime& runtime)
 {
     Clock& clock = *runtime.platform.clock;
+    // A wall clock read to the millisecond tells when its second began: the
+    // base is that moment, as if the wait below had seen it, without waiting.
+    if (const auto wall = clock.wall_milliseconds()) {
+        const std::int64_t into_second = ((*wall % 1000) + 1000) % 1000;
+        runtime.clock.start_clock = clock.process_milliseconds() - static_cast<std::uint32_t>(into_second);
+        const auto time = clock.local_time_of_day((*wall - into_second) / 1000);
+        runtime.clock.start_ms = time ? milliseconds_of(*time) : 0;
+        return;
+    }
     std::int64_t start_instant = 0; // the epoch, when the wall clock cannot be read
     if (const auto first = clock.wall_seconds()) {
         for (;;) {

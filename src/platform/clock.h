@@ -19,6 +19,10 @@ public:
     [[nodiscard]] virtual std::uint32_t process_milliseconds() = 0;
     // Whole seconds of the wall clock since the epoch, or nothing when it cannot be read.
     [[nodiscard]] virtual std::optional<std::int64_t> wall_seconds() = 0;
+    // The wall clock to the millisecond, for a clock that reads it so
+    // finely; nothing otherwise, and the start-up then waits for the next
+    // whole second to know where one begins.
+    [[nodiscard]] virtual std::optional<std::int64_t> wall_milliseconds() { return std::nullopt; }
     // The local time of day of a wall-clock second, or nothing when it cannot be converted.
     [[nodiscard]] virtual std::optional<TimeOfDay> local_time_of_day(std::int64_t wall_seconds) = 0;
     // False for a clock that moves only when it is moved: whoever moves it

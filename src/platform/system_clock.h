@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-class SystemClock final : public Clock {
+class SystemClock : public Clock {
 public:
     SystemClock();
     std::uint32_t process_milliseconds() override;

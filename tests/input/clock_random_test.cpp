@@ -168,6 +168,34 @@ TEST_F(ClockAndRandom, BaseIsTakenWhenTheWallClockSecondChanges)
     EXPECT_EQ(runtime->clock.start_ms, 30615000U);
 }
 
+// The page's clock reads the wall clock to the millisecond: the base is the
+// start of the current second, found without waiting for the next one.
+TEST_F(ClockAndRandom, AWallClockReadToTheMillisecondGivesTheBaseAtOnce)
+{
+    class FineClock final : public Clock {
+    public:
+        std::uint32_t process_milliseconds() override { return 400; }
+        std::optional<std::int64_t> wall_seconds() override
+        {
+            ADD_FAILURE() << "no wait for the next second";
+            return std::nullopt;
+        }
+        std::optional<std::int64_t> wall_milliseconds() override { return 1'000'000'750; }
+        std::optional<TimeOfDay> local_time_of_day(std::int64_t wall) override
+        {
+            EXPECT_EQ(wall, 1'000'000) << "the second the reading falls in";
+            return TimeOfDay { 8, 30, 15 };
+        }
+    } clock;
+    runtime->platform.clock = &clock;
+    set_clock_base(*runtime);
+    EXPECT_EQ(runtime->clock.start_ms, 30615000U);
+    // 750 ms into that second at 400 ms of the process: it began before the
+    // process did, and the timer still reads the time of day.
+    EXPECT_EQ(runtime->clock.start_clock, static_cast<std::uint32_t>(400 - 750));
+    EXPECT_EQ(timer_seconds(*runtime, 0.001, true), 30615.75);
+}
+
 TEST_F(ClockAndRandom, UnreadableWallClockTakesTheEpochAtOnce)
 {
     ScriptedClock clock({ std::nullopt, 100, 101 });

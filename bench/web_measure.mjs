@@ -1,0 +1,181 @@
+// Figures of the page in headless Chromium on this machine: the file's
+// size, the time from opening it to its first picture, the CPU the page's
+// processes use while the drill waits for a key, how soon a key shows, and
+// the memory the page holds. A measurement, not a test: it prints figures.
+//
+//   node bench/web_measure.mjs [page.html]
+//
+// Needs the tests' packages (npm ci --prefix tests/web) and build-web/calibro.html.
+import fs from 'node:fs';
+import zlib from 'node:zlib';
+import { pathToFileURL } from 'node:url';
+import { launch, pageFile, sleep } from '../tests/web/support.mjs';
+
+const file = process.argv[2] || pageFile;
+const html = fs.readFileSync(file);
+const clockTicks = 100; // of /proc's CPU times, a second
+
+function percentile(values, share) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))];
+}
+
+// Before the page's script: when the canvas is first drawn on, and first
+// with something other than black; when each key went down and when the
+// canvas was drawn after it.
+function watchCanvas() {
+  window.__bench = { firstDraw: null, firstPicture: null, keys: [], draws: [] };
+  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+    const result = drawImage.apply(this, args);
+    if (this.canvas.id === 'screen') {
+      const now = performance.now();
+      const bench = window.__bench;
+      bench.draws.push(now);
+      if (bench.firstDraw === null) bench.firstDraw = now;
+      if (bench.firstPicture === null) {
+        const pixels = this.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
+        for (let i = 0; i < pixels.length; i += 4) {
+          if (pixels[i] !== 0 || pixels[i + 1] !== 0 || pixels[i + 2] !== 0) {
+            bench.firstPicture = now;
+            break;
+          }
+        }
+      }
+    }
+    return result;
+  };
+  document.addEventListener('keydown', (event) => window.__bench.keys.push(event.timeStamp), true);
+  // Every timer and animation frame the page asks for.
+  window.__bench.callbacks = 0;
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+    const original = window[name].bind(window);
+    window[name] = (...args) => {
+      window.__bench.callbacks += 1;
+      return original(...args);
+    };
+  }
+}
+
+// The browser's processes by kind, with their CPU ticks and resident memory.
+function processes(rootPid) {
+  const all = fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name));
+  const children = new Map();
+  for (const pid of all) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(pid));
+    } catch { /* gone meanwhile */ }
+  }
+  const found = [];
+  const visit = (pid) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').slice(0).split(') ')[1].split(' ');
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      // The browser's own interface has a renderer of its own.
+      const kind = command.includes('--top-chrome-webui') ? 'browser-interface'
+        : (command.match(/--type=([a-z-]+)/) || [null, 'browser'])[1];
+      const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+      const rss = Number((status.match(/VmRSS:\s+(\d+)/) || [0, 0])[1]);
+      found.push({ pid, kind, ticks: Number(stat[11]) + Number(stat[12]), rssKiB: rss });
+    } catch { /* gone meanwhile */ }
+    for (const child of children.get(pid) || []) visit(child);
+  };
+  visit(rootPid);
+  return found;
+}
+
+// The share of a core each kind of the browser's processes used over the
+// next `seconds`, counting the processes that lived through them.
+async function idleCpu(browser, seconds) {
+  const root = browser.process().pid;
+  const before = new Map(processes(root).map((p) => [p.pid, p.ticks]));
+  await sleep(seconds * 1000);
+  const share = {};
+  for (const p of processes(root)) {
+    if (!before.has(p.pid)) continue;
+    share[p.kind] = (share[p.kind] || 0) + (p.ticks - before.get(p.pid)) / clockTicks / seconds;
+  }
+  return share;
+}
+
+console.log(`calibro.html: ${html.length} bytes, ${zlib.gzipSync(html, { level: 9 }).length} gzipped`);
+
+// What the browser costs by itself with an empty page, for comparison.
+// One renderer process for the page, none kept spare: its figures are the page's.
+const oneRenderer = { args: ['--renderer-process-limit=1', '--disable-features=SpareRendererForSitePerProcess'] };
+const empty = await launch('chromium', oneRenderer);
+await sleep(5000);
+const emptyCpu = await idleCpu(empty, 20);
+await empty.close();
+
+let browser = await launch('chromium');
+
+// Opening the file: to the first drawing on the canvas and to the first
+// picture that is not all black (the opening animation's first frame).
+const opened = [];
+for (let run = 0; run < 10; ++run) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(watchCanvas);
+  await page.goto(pathToFileURL(file).href);
+  await page.waitForFunction(() => window.__bench.firstPicture !== null, { timeout: 10000 });
+  opened.push(await page.evaluate(() => [window.__bench.firstDraw, window.__bench.firstPicture]));
+  await page.close();
+}
+console.log(`opening to the first drawing: median ${percentile(opened.map((o) => o[0]), 0.5).toFixed(0)} ms`
+  + `, to the first picture: median ${percentile(opened.map((o) => o[1]), 0.5).toFixed(0)} ms`
+  + ` (${opened.map((o) => o[1].toFixed(0)).join(' ')})`);
+
+// The rest in a browser of its own with the one page.
+await browser.close();
+// The page is the browser's first: no empty page's process stays beside it.
+browser = await launch('chromium', { args: [...oneRenderer.args, pathToFileURL(file).href] });
+const [page] = await browser.pages();
+await page.evaluateOnNewDocument(watchCanvas);
+await page.reload();
+// The animation's prompt, then the title.
+await sleep(4000);
+await page.keyboard.press('x');
+await sleep(1000);
+const idleSeconds = 20;
+const callbacks = () => page.evaluate(() => window.__bench.callbacks);
+let asked = await callbacks();
+const atTitle = await idleCpu(browser, idleSeconds);
+const askedAtTitle = (await callbacks()) - asked;
+await page.keyboard.press('y');
+await sleep(1000);
+asked = await callbacks();
+const inNameField = await idleCpu(browser, idleSeconds);
+const askedInNameField = (await callbacks()) - asked;
+const show = (share) => Object.entries(share).map(([kind, value]) => `${kind} ${value.toFixed(4)}`).join(', ');
+console.log(`CPU with an empty page (share of a core over 20 s): ${show(emptyCpu)}`);
+console.log(`CPU while waiting at the title (share of a core over ${idleSeconds} s): ${show(atTitle)};`
+  + ` timers and frames the page asked for meanwhile: ${askedAtTitle}`);
+console.log(`CPU while waiting in the name field: ${show(inNameField)}; timers and frames asked for: ${askedInNameField}`);
+
+// Key to picture in the name field: letters typed and rubbed out.
+const latencies = [];
+for (let round = 0; round < 5; ++round) {
+  for (const key of [...'ABCDEFGHIJKL'.split(''), ...Array(12).fill('Backspace')]) {
+    const start = await page.evaluate(() => [window.__bench.keys.length, window.__bench.draws.length]);
+    await page.keyboard.press(key);
+    await page.waitForFunction((keys, draws) => window.__bench.keys.length > keys && window.__bench.draws.length > draws,
+      { polling: 5 }, start[0], start[1]);
+    latencies.push(await page.evaluate((keys, draws) => window.__bench.draws[draws] - window.__bench.keys[keys],
+      start[0], start[1]));
+    await sleep(60);
+  }
+}
+console.log(`key to picture in the name field (${latencies.length} keys): p50 ${percentile(latencies, 0.5).toFixed(1)} ms,`
+  + ` p95 ${percentile(latencies, 0.95).toFixed(1)} ms, max ${Math.max(...latencies).toFixed(1)} ms`);
+
+const memory = await page.evaluate(() => ({
+  wasm: Module.HEAPU8.length,
+  js: performance.memory ? performance.memory.usedJSHeapSize : null,
+}));
+const renderers = processes(browser.process().pid).filter((p) => p.kind === 'renderer');
+console.log(`memory: WebAssembly ${(memory.wasm / 1048576).toFixed(1)} MiB, JavaScript heap`
+  + ` ${(memory.js / 1048576).toFixed(1)} MiB, renderer process resident ${renderers.map((p) => (p.rssKiB / 1024).toFixed(0)).join(' + ')} MiB`);
+await browser.close();
