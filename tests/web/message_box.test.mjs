@@ -82,3 +82,22 @@ test('a shutdown while the report is open closes it unanswered and ends the prog
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });
+
+test('a critical error shows its box, whose OK ends the program', async () => {
+  const drill = await DrillPage.open(browser, { file: hookedPageFile });
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press('x');
+  await drill.press('y');
+  await drill.page.evaluate(() => Module._calibro_test_raise_error_at_next_step(11));
+  // The letter ends the name field's step, after which the drill raises it.
+  await drill.page.keyboard.press('a');
+  await drill.page.waitForSelector('#box[open]');
+  const shown = await box(drill);
+  assert.deepEqual({ caption: shown.caption, text: shown.text, buttons: shown.buttons },
+    { caption: 'Critical Error', text: 'Division by zero', buttons: ['OK'] });
+  assert.equal(await ended(drill), false, 'the box comes first');
+  await drill.page.keyboard.press('Enter');
+  await drill.page.waitForFunction(() => getComputedStyle(document.getElementById('ended')).display === 'block');
+  assert.deepEqual(drill.problems, []);
+  await drill.close();
+});

@@ -8,9 +8,13 @@
 
 #include <emscripten.h>
 
+#include <utility>
+
 namespace {
 
 Runtime* hooked_runtime = nullptr;
+// An error the drill raises itself at the end of its next step.
+int error_at_next_step = 0;
 
 } // namespace
 
@@ -29,9 +33,23 @@ EMSCRIPTEN_KEEPALIVE void calibro_test_raise_unhandled_error(int number)
     wake_drill(hooked_runtime->wakeup);
 }
 
+// Makes the drill raise `number` at the end of its next step, on its own
+// fiber: a critical error's box is then the drill's to wait for.
+EMSCRIPTEN_KEEPALIVE void calibro_test_raise_error_at_next_step(int number)
+{
+    error_at_next_step = number;
+}
+
 } // extern "C"
 
 int main(int argc, char** argv)
 {
-    run_program(argc, argv, [](Runtime& runtime) { hooked_runtime = &runtime; });
+    run_program(argc, argv, [](Runtime& runtime) {
+        hooked_runtime = &runtime;
+        runtime.step_observer = [](Runtime& drill, std::int32_t /*line*/) {
+            if (const int number = std::exchange(error_at_next_step, 0); number != 0) {
+                raise_error(drill, number);
+            }
+        };
+    });
 }
