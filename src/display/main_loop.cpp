@@ -36,8 +36,6 @@ bool program_to_end(const Runtime& runtime)
         || runtime.shutdown.end_requested.load(std::memory_order_acquire) != 0;
 }
 
-namespace {
-
 std::optional<SteadyClock::time_point> earlier(
     std::optional<SteadyClock::time_point> a, std::optional<SteadyClock::time_point> b)
 {
@@ -49,8 +47,6 @@ std::optional<SteadyClock::time_point> earlier(
     }
     return std::min(*a, *b);
 }
-
-} // namespace
 
 void update_lock_keys(Runtime& runtime, const LockToggles& toggles)
 {

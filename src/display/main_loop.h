@@ -38,6 +38,10 @@ void take_pause_or_scroll_lock(Runtime& runtime, bool scroll_lock, bool with_ctr
 // The window was closed: sets bit 0 of close_requested and wakes the main loop.
 void request_close(Runtime& runtime);
 
+// The earlier of two times, either of which may be missing.
+[[nodiscard]] std::optional<std::chrono::steady_clock::time_point> earlier(
+    std::optional<std::chrono::steady_clock::time_point> a, std::optional<std::chrono::steady_clock::time_point> b);
+
 // Whether the window was closed or the drill asked for the end.
 [[nodiscard]] bool program_to_end(const Runtime& runtime);
 

@@ -11,8 +11,8 @@
 
 #include "display/program.h"
 
-#include "display/main_loop.h"
 #include "display/frame_production.h"
+#include "display/main_loop.h"
 #include "display/presentation_logic.h"
 #include "display/startup.h"
 #include "drill/printer_page.h"
@@ -20,18 +20,17 @@
 #include "input/traps.h"
 #include "platform/keyboard_state.h"
 #include "platform/web_clock.h"
+#include "platform/web_fiber.h"
 #include "platform/web_message_box.h"
 #include "platform/web_printer.h"
 #include "runtime.h"
 
 #include <emscripten.h>
-#include <emscripten/fiber.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -68,9 +67,6 @@ EM_JS(char*, page_file_name, (), {
 });
 // clang-format on
 
-constexpr std::size_t drill_stack_bytes = 1024 * 1024;
-// Room for the frames a hand-back unwinds, the drill's and the page's own.
-constexpr std::size_t unwind_stack_bytes = 256 * 1024;
 // A stopping drill comes to its park within a few steps; one that does not
 // after this many wake-ups is left where it rests.
 constexpr int stop_resumes = 1000;
@@ -78,27 +74,14 @@ constexpr int stop_resumes = 1000;
 class PageHandBack;
 class PageProcess;
 
-struct AlignedStack {
-    explicit AlignedStack(std::size_t size) : bytes(static_cast<char*>(::operator new(size, alignment))) { }
-    ~AlignedStack() { ::operator delete(bytes, alignment); }
-    AlignedStack(const AlignedStack&) = delete;
-    AlignedStack& operator=(const AlignedStack&) = delete;
-    [[nodiscard]] char* get() const { return bytes; }
-    static constexpr std::align_val_t alignment { 16 };
-    char* bytes;
-};
-
 struct Page {
-    explicit Page(Runtime& owner) : runtime(owner) { }
+    explicit Page(Runtime& owner)
+        : runtime(owner)
+    {
+    }
     Runtime& runtime;
-    emscripten_fiber_t page_context {};
-    emscripten_fiber_t drill_context {};
-    // Compiled code keeps its stack 16-byte aligned, which the allocator's
-    // own 8-byte alignment does not give (printf's number formats went wrong).
-    AlignedStack drill_stack { drill_stack_bytes };
-    std::unique_ptr<char[]> drill_unwind = std::make_unique<char[]>(unwind_stack_bytes);
-    std::unique_ptr<char[]> page_unwind = std::make_unique<char[]>(unwind_stack_bytes);
-    bool on_drill = false;
+    // The drill's main routine never returns.
+    WebFiber drill { [this] { run_drill_thread(runtime); } };
     // The drill will never run again: it ended the program, or it returned.
     bool drill_gone = false;
     // When the resting drill's rest ends by itself.
@@ -123,24 +106,20 @@ Page* the_page = nullptr;
 
 void resume_drill(Page& page)
 {
-    page.on_drill = true;
-    emscripten_fiber_swap(&page.page_context, &page.drill_context);
-    page.on_drill = false;
-}
-
-// On the drill: back to the page, which resumes the drill when it chooses.
-void give_page_its_thread(Page& page)
-{
-    emscripten_fiber_swap(&page.drill_context, &page.page_context);
+    page.drill.resume();
+    page.drill_gone = page.drill_gone || page.drill.finished();
 }
 
 class PageHandBack final : public DrillHandBack {
 public:
-    explicit PageHandBack(Page& page) : page_(page) { }
+    explicit PageHandBack(Page& page)
+        : page_(page)
+    {
+    }
     void hand_back(std::optional<SteadyClock::time_point> due) override
     {
         page_.drill_due = due;
-        give_page_its_thread(page_);
+        page_.drill.hand_back();
     }
 
 private:
@@ -151,15 +130,18 @@ private:
 // and a drill that ends it never runs again.
 class PageProcess final : public ProcessControl {
 public:
-    explicit PageProcess(Page& page) : page_(page) { }
+    explicit PageProcess(Page& page)
+        : page_(page)
+    {
+    }
     [[noreturn]] void end_process(int status) override
     {
         page_.ended = true;
         show_program_ended(status);
-        if (page_.on_drill) {
+        if (page_.drill.on_fiber()) {
             page_.drill_gone = true;
             for (;;) {
-                give_page_its_thread(page_);
+                page_.drill.hand_back();
             }
         }
         // Off the drill nothing of the program's may run on: unwind to the page.
@@ -169,17 +151,6 @@ public:
 private:
     Page& page_;
 };
-
-void run_drill_fiber(void* data)
-{
-    Page& page = *static_cast<Page*>(data);
-    run_drill_thread(page.runtime);
-    // The drill's main routine never returns; should it, it is gone.
-    page.drill_gone = true;
-    for (;;) {
-        give_page_its_thread(page);
-    }
-}
 
 bool drill_wants_to_run(const Page& page)
 {
@@ -200,18 +171,6 @@ void run_drill_until_it_rests(Page& page)
     }
 }
 
-std::optional<SteadyClock::time_point> earlier(
-    std::optional<SteadyClock::time_point> a, std::optional<SteadyClock::time_point> b)
-{
-    if (!a) {
-        return b;
-    }
-    if (!b) {
-        return a;
-    }
-    return std::min(*a, *b);
-}
-
 // The shutdown as the main loop makes it, with the drill on the page's own
 // thread: asked to stop and resumed until it parks, then the pending page
 // is printed and the page shows the end.
@@ -220,8 +179,8 @@ void shut_down_page(Page& page)
     Runtime& runtime = page.runtime;
     page.stopping = true;
     ask_to_stop(runtime);
-    for (int resumes = 0; resumes < stop_resumes && !page.drill_gone
-         && (runtime.shutdown.parked_threads.load() & parked_drill) == 0;
+    for (int resumes = 0;
+         resumes < stop_resumes && !page.drill_gone && (runtime.shutdown.parked_threads.load() & parked_drill) == 0;
          ++resumes) {
         wake_drill(runtime.wakeup);
         run_drill_until_it_rests(page);
@@ -332,7 +291,7 @@ void present(Page& page)
 // answer wakes it.
 bool wait_for_answer(Page& page, const std::function<bool()>& answered)
 {
-    if (!page.on_drill) {
+    if (!page.drill.on_fiber()) {
         return false;
     }
     for (;;) {
@@ -490,9 +449,6 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
     if (prepare) {
         prepare(runtime);
     }
-    emscripten_fiber_init_from_current_context(&page.page_context, page.page_unwind.get(), unwind_stack_bytes);
-    emscripten_fiber_init(&page.drill_context, run_drill_fiber, &page, page.drill_stack.get(), drill_stack_bytes,
-        page.drill_unwind.get(), unwind_stack_bytes);
     // The page's event loop runs the program from here on, starting with
     // the drill at once. Not from here: leaving main unwinds through
     // JavaScript, which must not happen while a fiber swap is under way.

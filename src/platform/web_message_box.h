@@ -14,7 +14,10 @@ public:
     // rest (it is not the drill), and the box then stays open unanswered.
     using Wait = std::function<bool(const std::function<bool()>& answered)>;
 
-    explicit WebMessageBoxes(Wait wait) : wait_(std::move(wait)) { }
+    explicit WebMessageBoxes(Wait wait)
+        : wait_(std::move(wait))
+    {
+    }
     MessageBoxResult show_message_box(const MessageBoxRequest& request) override;
     void withdraw_all_boxes() override;
     // The page's dialog was answered with `result` (ok, yes or no).

@@ -194,6 +194,11 @@ CALIBRO_FIBER_NO_FAKE_FRAME void Fiber::enter()
     std::abort();
 }
 
+bool Fiber::finished() const
+{
+    return finished_;
+}
+
 void Fiber::run_body()
 {
     try {

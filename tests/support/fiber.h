@@ -14,12 +14,15 @@
 // browser's build (web_fiber.cpp) the fiber is Emscripten's, whose switch
 // unwinds one stack and rewinds the other through Asyncify.
 
-#if defined(__x86_64__) && !defined(_WIN32)
+#if (defined(__x86_64__) && !defined(_WIN32)) || defined(__EMSCRIPTEN__)
 #define CALIBRO_HAS_FIBER 1
 
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
+
+class WebFiber;
 
 class Fiber {
 public:
@@ -32,22 +35,26 @@ public:
     void resume();
     // On the fiber: hands the thread back to resume()'s caller.
     void hand_back();
-    [[nodiscard]] bool finished() const { return finished_; }
+    [[nodiscard]] bool finished() const;
 
 private:
-    [[noreturn]] static void enter();
     void run_body();
+
+    std::function<void()> body_;
+    std::exception_ptr thrown_;
+#if defined(__EMSCRIPTEN__)
+    std::unique_ptr<WebFiber> fiber_;
+#else
+    [[noreturn]] static void enter();
     void switch_to_body();
     void switch_to_caller();
 
-    std::function<void()> body_;
     // Each side's stack pointer while the other runs.
     void* caller_stack_pointer_ = nullptr;
     void* body_stack_pointer_ = nullptr;
     void* stack_ = nullptr;
     bool running_ = false;
     bool finished_ = false;
-    std::exception_ptr thrown_;
     // What the sanitizers need to follow the switches (unused without them).
     struct SanitizerNotes {
         void* fake_stack = nullptr;
@@ -56,38 +63,7 @@ private:
         void* caller_tsan_fiber = nullptr;
         void* body_tsan_fiber = nullptr;
     } notes_;
-};
-
-#elif defined(__EMSCRIPTEN__)
-#define CALIBRO_HAS_FIBER 1
-
-#include <exception>
-#include <functional>
-#include <memory>
-
-class Fiber {
-public:
-    explicit Fiber(std::function<void()> body);
-    ~Fiber();
-    Fiber(const Fiber&) = delete;
-    Fiber& operator=(const Fiber&) = delete;
-
-    // Runs the body until it hands back or returns; rethrows what it threw.
-    void resume();
-    // On the fiber: hands the thread back to resume()'s caller.
-    void hand_back();
-    [[nodiscard]] bool finished() const { return finished_; }
-
-private:
-    struct Contexts;
-    static void enter(void* fiber);
-    void run_body();
-
-    std::function<void()> body_;
-    std::unique_ptr<Contexts> contexts_;
-    bool running_ = false;
-    bool finished_ = false;
-    std::exception_ptr thrown_;
+#endif
 };
 
 #endif

@@ -84,7 +84,9 @@ test('keys the drill takes do not also scroll, navigate or open the browser\'s h
     ['F1', true], [' ', true], ['Backspace', true], ['ArrowDown', true], ['PageDown', true], ['End', true],
     ['Tab', true], ['Enter', true], ['KeyA', true], ['Digit5', true], ['Shift', true],
     // Not the drill's: left to the browser and the system.
-    ['CapsLock', false], ['Meta', false],
+    ['Meta', false],
+    // Firefox's remote protocol has no Caps Lock key to send.
+    ...(browserKind === 'firefox' ? [] : [['CapsLock', false]]),
   ];
   for (const [key] of keys) await drill.page.keyboard.press(key);
   const prevented = await drill.page.evaluate(() => window.__prevented);
