@@ -2,13 +2,16 @@
 // Printing through the Windows printing service: the default printer's
 // device context ("WINSPOOL"), one document named "Document" with one page,
 // the page stretched over the printable area by nearest-pixel sampling and
-// sent as device-independent bitmap rows, one row at a time.
+// sent as a few bands of device-independent bitmap rows, one bit a pixel
+// for the page's two colours. The printer's name may be in any language.
 //
 // A page that cannot be printed is dropped, as the drill expects. Where the
 // program has a standard error (started from a console or with its output
 // redirected), one line names the cause for the teacher or technician.
 
 #include "platform/printer.h"
+
+#include <cstdint>
 
 class Win32Printer final : public Printer {
 public:
@@ -20,6 +23,14 @@ public:
     }
     void print_page(const PageImage& page) override;
 
+    // What the last page handed to the driver: calls and the bitmaps' bytes.
+    struct HandedToDriver {
+        int calls = 0;
+        std::uint64_t bitmap_bytes = 0;
+    };
+    [[nodiscard]] HandedToDriver last_page_handed() const { return last_page_handed_; }
+
 private:
     void* report_;
+    HandedToDriver last_page_handed_;
 };

@@ -66,9 +66,12 @@ http_t* connect_to(const std::string& socket_path)
     return http;
 }
 
+// The queue's URI, its name percent-encoded: a name may be in any language.
 std::string printer_uri(const std::string& name)
 {
-    return "ipp://localhost/printers/" + name;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, ("/printers/" + name).c_str());
+    return uri;
 }
 
 ipp_t* printer_request(ipp_op_t operation, const std::string& name)

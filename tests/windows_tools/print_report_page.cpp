@@ -16,8 +16,9 @@
 // little-endian) and width × height palette indices, row by row.
 // Standard output gets one line about the default printer as the printing
 // service describes it ("device WIDTH HEIGHT OFFSET_X OFFSET_Y DPI_X DPI_Y",
-// or "device none"); standard error gets the printer's report of a dropped
-// page. The exit status is 0 once the page was made and handed to the
+// or "device none") and one about what the page handed to the driver
+// ("handed CALLS BITMAP_BYTES"); standard error gets the printer's report of
+// a dropped page. The exit status is 0 once the page was made and handed to the
 // printer, printed or not.
 
 #include "drill/printer_page.h"
@@ -58,11 +59,11 @@ bool write_page(const std::string& path, const RecordedPage& page)
 // test can hold the printed sheet against the printing service's own figures.
 void describe_default_printer()
 {
-    std::vector<char> name(65536);
+    std::vector<wchar_t> name(65536);
     DWORD size = static_cast<DWORD>(name.size());
     HDC dc = nullptr;
-    if (GetDefaultPrinterA(name.data(), &size) != 0) {
-        dc = CreateDCA("WINSPOOL", name.data(), nullptr, nullptr);
+    if (GetDefaultPrinterW(name.data(), &size) != 0) {
+        dc = CreateDCW(L"WINSPOOL", name.data(), nullptr, nullptr);
     }
     if (dc == nullptr) {
         std::printf("device none\n");
@@ -165,5 +166,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     Win32Printer printer;
     printer.print_page(PageImage { page.width, page.height, page.pixels.data(), page.palette.data() });
+    const Win32Printer::HandedToDriver handed = printer.last_page_handed();
+    std::printf("handed %d %llu\n", handed.calls, static_cast<unsigned long long>(handed.bitmap_bytes));
     return 0;
 }

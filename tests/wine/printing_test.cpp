@@ -111,6 +111,18 @@ std::optional<DeviceFigures> device_figures(const std::string& output)
     return std::nullopt;
 }
 
+// The tool's "handed CALLS BYTES" line: what the page handed to the driver.
+std::optional<std::pair<int, std::uint64_t>> handed_to_driver(const std::string& output)
+{
+    const std::regex line(R"(\nhanded (\d+) (\d+)\n)");
+    std::smatch found;
+    const std::string text = "\n" + without_carriage_returns(output);
+    if (!std::regex_search(text, found, line)) {
+        return std::nullopt;
+    }
+    return std::pair { std::stoi(found[1]), std::stoull(found[2]) };
+}
+
 // The resolution a job was laid out at: the page set-up scales PostScript
 // points to device pixels ("72 R div 72 R div scale").
 std::optional<int> job_resolution(const std::string& postscript)
@@ -221,9 +233,14 @@ protected:
     double tool_seconds = 0.0;
 };
 
-TEST_F(WinePrinting, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPagePixel)
+// The default printer by a plain name, and by one in Greek, which no ANSI
+// code page of an Italian Windows can spell.
+class WinePrintingOnQueue : public WinePrinting, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPagePixel)
 {
-    ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
+    const std::string queue = GetParam();
+    ASSERT_TRUE(cups.add_default_queue(queue)) << cups.failure();
     // Wine's spooler registers the server's queues in the prefix: one of the test's own.
     const WinePrefix prefix(WinePrefix::private_to_test);
     const CommandOutput tool = run_tool(cups.socket_path());
@@ -259,6 +276,18 @@ TEST_F(WinePrinting, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPagePixel
     ASSERT_GT(device->width, 1);
     ASSERT_GT(device->height, 1);
 
+    // A few bands of one bit a pixel: at most a tenth of what a 32-bit row
+    // for each device row carried.
+    const auto handed = handed_to_driver(tool.output);
+    ASSERT_TRUE(handed) << "the tool did not say what it handed to the driver: " << tool.output;
+    const std::uint64_t rows_of_32_bits = std::uint64_t { 4 } * device->width * device->height;
+    std::cout << "handed to the driver: " << handed->first << " calls, " << handed->second << " bytes of bitmap ("
+              << rows_of_32_bits << " as 32-bit rows)\n";
+    RecordProperty("driver_calls", std::to_string(handed->first));
+    RecordProperty("driver_bytes", std::to_string(handed->second));
+    EXPECT_LE(handed->first, 64);
+    EXPECT_LE(handed->second * 10, rows_of_32_bits);
+
     // Exactly one job, named "Document", and nothing else the scheduler knows of.
     const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 30s);
     EXPECT_EQ(cups.wait_for_captures(2, 1s).size(), 1U) << "more than one job";
@@ -267,8 +296,10 @@ TEST_F(WinePrinting, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPagePixel
     const fs::path rendered = work.path() / "sheet.png";
     const EvidenceOnFailure evidence { { jobs[0].document, rendered }, "wine-printing-" };
     EXPECT_EQ(jobs[0].title, "Document");
-    EXPECT_EQ(jobs[0].queue, "capture");
+    EXPECT_EQ(jobs[0].queue, queue);
     const std::string postscript = file_text(jobs[0].document);
+    std::cout << "PostScript job: " << postscript.size() << " bytes\n";
+    RecordProperty("job_bytes", std::to_string(postscript.size()));
     ASSERT_TRUE(postscript.starts_with("%!PS")) << "not PostScript: " << jobs[0].content_type;
 
     const std::optional<int> resolution = job_resolution(postscript);
@@ -352,6 +383,9 @@ TEST_F(WinePrinting, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPagePixel
     EXPECT_EQ(differing_inside + differing_margin, 0U) << "first differences:" << first_differences.str();
 }
 
+INSTANTIATE_TEST_SUITE_P(Queues, WinePrintingOnQueue, ::testing::Values("capture", "\u0391\u03AF\u03B8\u03BF\u03C5\u03C3\u03B13"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return info.index == 0 ? "LatinName" : "GreekName"; });
+
 // Nowhere to print: the page is dropped, the tool still ends normally, and
 // its standard error holds the one line that names the cause. (A server
 // whose queues include no default is not such a case under Wine: its
@@ -373,7 +407,7 @@ TEST_F(WinePrinting, PageWithoutADefaultPrinterIsDroppedWithOneLine)
         const std::string server = c.server_listening ? cups.socket_path() : (home.path() / "nobody.sock").string();
         const CommandOutput tool = run_tool(server);
         EXPECT_EQ(tool.status, 0) << tool.errors;
-        EXPECT_EQ(without_carriage_returns(tool.output), "device none\n");
+        EXPECT_EQ(without_carriage_returns(tool.output), "device none\nhanded 0 0\n") << "a dropped page hands nothing";
         const std::string errors = without_carriage_returns(tool.errors);
         EXPECT_TRUE(errors.starts_with(dropped_line_start) && errors.find('\n') == errors.size() - 1)
             << "not one report line: \"" << errors << "\"";
