@@ -111,14 +111,15 @@ TEST(ExitQuestion, YesEndsAfterAFreshKeyBelowPressAnyKey)
     }
     ASSERT_TRUE(wait_until([&] { return trimmed(drill.row(25)) == "Press any key to continue"; }));
     EXPECT_TRUE(wait_until([&] { return buffer_empty(runtime); }));
-    std::this_thread::sleep_for(400ms);
+    // The drill rests with nothing left to do, and has not ended.
+    ASSERT_TRUE(drill.harness.settle());
     EXPECT_EQ(runtime.shutdown.end_requested, 0);
     EXPECT_EQ(trimmed(drill.row(4)), exit_text) << "the rest of the picture stays";
     EXPECT_EQ(trimmed(drill.row(24)), "");
     EXPECT_TRUE(matches_golden("drill_program_end_row", crop_rows(drill.harness.snapshot(), 24, 25)));
 
     drill.harness.press(f1);
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(drill.harness.settle());
     EXPECT_EQ(runtime.shutdown.end_requested, 0) << "F1 is taken by its trap";
 
     drill.harness.press('k');
