@@ -109,7 +109,8 @@ std::string latin1_of_cp437(std::string_view text)
 
 class Dialog {
 public:
-    Dialog(Display* display, const MessageBoxRequest& request, Window owner, const std::function<void()>& on_break);
+    Dialog(Display* display, const MessageBoxRequest& request, Window owner, const std::function<void()>& on_break,
+        const BoxWords& words);
     ~Dialog();
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
@@ -160,7 +161,8 @@ private:
     bool answered_ = false;
 };
 
-Dialog::Dialog(Display* display, const MessageBoxRequest& request, Window owner, const std::function<void()>& on_break)
+Dialog::Dialog(Display* display, const MessageBoxRequest& request, Window owner, const std::function<void()>& on_break,
+    const BoxWords& words)
     : display_(display)
     , request_(request)
     , owner_(owner)
@@ -168,9 +170,9 @@ Dialog::Dialog(Display* display, const MessageBoxRequest& request, Window owner,
     , screen_(DefaultScreen(display))
 {
     if (request.buttons == MessageBoxButtons::yes_no) {
-        buttons_ = { Button { MessageBoxResult::yes, "Yes" }, Button { MessageBoxResult::no, "No" } };
+        buttons_ = { Button { MessageBoxResult::yes, words.yes }, Button { MessageBoxResult::no, words.no } };
     } else {
-        buttons_ = { Button { MessageBoxResult::ok, "OK" } };
+        buttons_ = { Button { MessageBoxResult::ok, words.ok } };
     }
     background_ = colour(0xEEEE, 0xEEEE, 0xEEEE, WhitePixel(display, screen_));
     button_face_ = colour(0xD8D8, 0xD8D8, 0xD8D8, WhitePixel(display, screen_));
@@ -424,8 +426,9 @@ void Dialog::handle_key_press(XKeyEvent& event)
         }
         break;
     case XK_F4:
-        if ((event.state & Mod1Mask) != 0) {
-            choose_on_release(event, yes_no ? MessageBoxResult::no : MessageBoxResult::ok);
+        // Alt+F4 is the close button's key.
+        if ((event.state & Mod1Mask) != 0 && !yes_no) {
+            choose_on_release(event, MessageBoxResult::ok);
         }
         break;
     case XK_Return:
@@ -435,7 +438,9 @@ void Dialog::handle_key_press(XKeyEvent& event)
         choose_on_release(event, buttons_[focus_].answer);
         break;
     case XK_Escape:
-        choose_on_release(event, yes_no ? MessageBoxResult::no : MessageBoxResult::ok);
+        if (!yes_no) {
+            choose_on_release(event, MessageBoxResult::ok);
+        }
         break;
     case XK_y:
     case XK_Y:
@@ -540,9 +545,10 @@ MessageBoxResult Dialog::run(const PrivateDisplay& connection, const std::atomic
                 }
                 break;
             case ClientMessage:
+                // The close button closes an OK box; a Yes/No box waits for its answer.
                 if (event.xclient.message_type == protocols_
-                    && static_cast<Atom>(event.xclient.data.l[0]) == delete_window_) {
-                    result_ = buttons_.size() == 2 ? MessageBoxResult::no : MessageBoxResult::ok;
+                    && static_cast<Atom>(event.xclient.data.l[0]) == delete_window_ && buttons_.size() == 1) {
+                    result_ = MessageBoxResult::ok;
                     answered_ = true;
                 }
                 break;
@@ -579,6 +585,22 @@ MessageBoxResult X11MessageBoxes::show_message_box(const MessageBoxRequest& requ
         return MessageBoxResult::not_shown;
     }
     const Window owner = request.owned_by_program_window ? owner_window_.load(std::memory_order_relaxed) : 0;
-    Dialog dialog(connection.get(), request, owner, break_handler_);
+    Dialog dialog(connection.get(), request, owner, break_handler_, words_);
     return dialog.run(connection, withdrawn_);
+}
+
+BoxWords box_words(const char* lc_all, const char* lc_messages, const char* lang)
+{
+    const char* locale = "";
+    for (const char* setting : { lc_all, lc_messages, lang }) {
+        if (setting != nullptr && *setting != '\0') {
+            locale = setting;
+            break;
+        }
+    }
+    const std::string_view name(locale);
+    if (name.starts_with("it_") || name == "it" || name.starts_with("it.") || name.starts_with("it@")) {
+        return { "S\xEC", "No", "OK" };
+    }
+    return { "Yes", "No", "OK" };
 }

@@ -8,7 +8,19 @@
 #include "platform/message_box.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+
+// The buttons' words in the desktop's language, as Windows' own box speaks
+// the user's: Italian under an Italian locale, English otherwise. The locale
+// is the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+// Latin-1, as the box draws its buttons.
+struct BoxWords {
+    const char* yes;
+    const char* no;
+    const char* ok;
+};
+[[nodiscard]] BoxWords box_words(const char* lc_all, const char* lc_messages, const char* lang);
 
 class X11MessageBoxes final : public MessageBoxes {
 public:
@@ -27,12 +39,15 @@ public:
     // The program's break keys (Break, Ctrl+Pause, Ctrl+Scroll Lock) pressed
     // in a box end the program as they do in its window: the box calls this,
     // on its own thread, and stays open until it is answered or withdrawn.
-    // Set once, before the first box. Alt+F4 in a box closes the box, as
-    // the close button does.
+    // Set once, before the first box. As in Windows' own box, Escape, Alt+F4
+    // and the close button close an OK box (answering OK) and leave a Yes/No
+    // box open: only its buttons answer it.
     void set_break_handler(std::function<void()> handler) { break_handler_ = std::move(handler); }
 
 private:
     std::function<void()> break_handler_;
+    // The desktop's language, as the process started.
+    const BoxWords words_ = box_words(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     std::atomic<unsigned long> owner_window_{0};
     std::atomic<bool> withdrawn_{false};
 };

@@ -361,9 +361,9 @@ TEST(ShutdownDuringErrorReport, WithdrawsTheBoxAndEndsWithinACycle)
 }
 
 // The same in the real box on a private X server, run by the main loop: the
-// window closing, and Alt+F4, Ctrl+Pause or Ctrl+Scroll Lock pressed in the
-// box (which has the keyboard), each end the process with status 0 within
-// half a second.
+// window closing, and Ctrl+Pause or Ctrl+Scroll Lock pressed in the box
+// (which has the keyboard), each end the process with status 0 within half a
+// second.
 class StopDuringErrorReport : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(StopDuringErrorReport, EndsTheProcessWithStatusZeroWithinHalfASecond)
@@ -421,7 +421,7 @@ TEST_P(StopDuringErrorReport, EndsTheProcessWithStatusZeroWithinHalfASecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopDuringErrorReport,
-    ::testing::Values("window closed", "alt+F4", "ctrl+Pause", "ctrl+Scroll_Lock"),
+    ::testing::Values("window closed", "ctrl+Pause", "ctrl+Scroll_Lock"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         std::string name;
         for (const char* c = info.param; *c != 0; ++c) {

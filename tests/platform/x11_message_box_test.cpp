@@ -166,14 +166,13 @@ TEST_F(X11MessageBox, KeysAnswerTheBox)
     struct Case {
         MessageBoxButtons buttons;
         std::vector<std::string> keys;
-        MessageBoxResult expected;
+        std::optional<MessageBoxResult> expected; // nothing: the box stays open
     };
     const Case cases[] = {
         {MessageBoxButtons::yes_no, {"Return"}, MessageBoxResult::yes},
         {MessageBoxButtons::yes_no, {"space"}, MessageBoxResult::yes},
         {MessageBoxButtons::yes_no, {"n"}, MessageBoxResult::no},
         {MessageBoxButtons::yes_no, {"N"}, MessageBoxResult::no},
-        {MessageBoxButtons::yes_no, {"Escape"}, MessageBoxResult::no},
         {MessageBoxButtons::yes_no, {"s"}, MessageBoxResult::yes},
         {MessageBoxButtons::yes_no, {"S"}, MessageBoxResult::yes},
         {MessageBoxButtons::yes_no, {"y"}, MessageBoxResult::yes},
@@ -181,7 +180,9 @@ TEST_F(X11MessageBox, KeysAnswerTheBox)
         {MessageBoxButtons::yes_no, {"Right", "space"}, MessageBoxResult::no},
         {MessageBoxButtons::yes_no, {"Tab", "shift+Tab", "Return"}, MessageBoxResult::yes},
         {MessageBoxButtons::yes_no, {"Right", "Right", "Return"}, MessageBoxResult::yes},
-        {MessageBoxButtons::yes_no, {"alt+F4"}, MessageBoxResult::no},
+        // As in Windows' own box: a Yes/No box has no answer for Escape or Alt+F4.
+        {MessageBoxButtons::yes_no, {"Escape"}, std::nullopt},
+        {MessageBoxButtons::yes_no, {"alt+F4"}, std::nullopt},
         {MessageBoxButtons::ok, {"alt+F4"}, MessageBoxResult::ok},
         {MessageBoxButtons::ok, {"Return"}, MessageBoxResult::ok},
         {MessageBoxButtons::ok, {"Escape"}, MessageBoxResult::ok},
@@ -195,8 +196,40 @@ TEST_F(X11MessageBox, KeysAnswerTheBox)
         const WindowId window = window_titled(caption);
         ASSERT_NE(window, 0U);
         ASSERT_TRUE(press_keys(server.display(), window, c.keys));
-        EXPECT_EQ(answer_of(answer), c.expected);
+        if (!c.expected) {
+            EXPECT_EQ(answer.wait_for(300ms), std::future_status::timeout) << "the box stays open";
+            ASSERT_TRUE(press_keys(server.display(), window, {"n"}));
+        }
+        EXPECT_EQ(answer_of(answer), c.expected.value_or(MessageBoxResult::no));
         EXPECT_TRUE(wait_until_no_window_titled(server.display(), caption));
+    }
+}
+
+TEST(X11MessageBoxWords, FollowTheDesktopsLanguage)
+{
+    struct Case {
+        const char* lc_all;
+        const char* lc_messages;
+        const char* lang;
+        const char* yes;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "it_IT.UTF-8", "S\xEC"},
+        {nullptr, nullptr, "it_CH", "S\xEC"},
+        {nullptr, nullptr, "it", "S\xEC"},
+        {nullptr, nullptr, "en_GB.UTF-8", "Yes"},
+        {nullptr, nullptr, nullptr, "Yes"},
+        {nullptr, "it_IT.UTF-8", "en_US.UTF-8", "S\xEC"},
+        {"en_US.UTF-8", "it_IT.UTF-8", "it_IT.UTF-8", "Yes"},
+        {"", "", "it_IT.UTF-8", "S\xEC"},
+        {nullptr, nullptr, "italic", "Yes"},
+        {"C", nullptr, "it_IT.UTF-8", "Yes"},
+    };
+    for (const Case& c : cases) {
+        const BoxWords words = box_words(c.lc_all, c.lc_messages, c.lang);
+        EXPECT_STREQ(words.yes, c.yes) << (c.lang != nullptr ? c.lang : "no LANG");
+        EXPECT_STREQ(words.no, "No");
+        EXPECT_STREQ(words.ok, "OK");
     }
 }
 
@@ -228,17 +261,19 @@ TEST_F(X11MessageBox, BreakKeysGoToTheBreakHandlerAndLeaveTheBoxOpen)
     }
 }
 
-TEST_F(X11MessageBox, ClosingTheWindowAnswersNoOrOk)
+TEST_F(X11MessageBox, TheCloseButtonClosesOnlyAnOkBox)
 {
-    const std::pair<MessageBoxButtons, MessageBoxResult> cases[] = {
-        {MessageBoxButtons::yes_no, MessageBoxResult::no},
-        {MessageBoxButtons::ok, MessageBoxResult::ok},
-    };
-    for (const auto& [buttons, expected] : cases) {
+    for (const MessageBoxButtons buttons : {MessageBoxButtons::yes_no, MessageBoxButtons::ok}) {
         auto answer = show({"Out of memory", "Alert", buttons});
         const WindowId window = window_titled("Alert");
         ASSERT_TRUE(request_window_close(server.display(), window));
-        EXPECT_EQ(answer_of(answer), expected);
+        if (buttons == MessageBoxButtons::yes_no) {
+            EXPECT_EQ(answer.wait_for(300ms), std::future_status::timeout) << "a Yes/No box stays open";
+            ASSERT_TRUE(press_keys(server.display(), window, {"n"}));
+            EXPECT_EQ(answer_of(answer), MessageBoxResult::no);
+        } else {
+            EXPECT_EQ(answer_of(answer), MessageBoxResult::ok);
+        }
         EXPECT_TRUE(wait_until_no_window_titled(server.display(), "Alert"));
     }
 }
