@@ -4,6 +4,7 @@
 #include "drill/printer_page.h"
 #include "input/keyboard.h"
 #include "input/traps.h"
+#include "platform/break_keys.h"
 #include "platform/keyboard_state.h"
 #include "runtime.h"
 
@@ -56,7 +57,8 @@ void update_lock_keys(Runtime& runtime, const LockToggles& toggles)
 
 void take_pause_or_scroll_lock(Runtime& runtime, bool scroll_lock, bool with_ctrl, bool pressed)
 {
-    const KeyCode code = with_ctrl ? key_break : scroll_lock ? key_scroll_lock : key_pause;
+    const PauseBlockKey key = scroll_lock ? PauseBlockKey::scroll_lock : PauseBlockKey::pause;
+    const KeyCode code = is_break_press(key, with_ctrl) ? key_break : scroll_lock ? key_scroll_lock : key_pause;
     if (pressed) {
         key_down(runtime, code);
     } else {

@@ -1,5 +1,7 @@
 #include "input/browser_keys.h"
 
+#include "platform/break_keys.h"
+
 #include <cstdint>
 
 namespace {
@@ -97,12 +99,15 @@ int function_key(std::string_view key)
 
 KeyCode key_code_of_browser_key(const BrowserKeyEvent& event)
 {
-    if (event.code == "Pause") {
-        // Ctrl+Pause is the break key; browsers name it "Cancel" then.
-        return event.ctrl ? key_break : key_pause;
-    }
-    if (event.code == "ScrollLock") {
-        return key_scroll_lock;
+    if (event.code == "Pause" || event.code == "ScrollLock") {
+        // The break keys' rule with the event's own Ctrl: the page's held
+        // keys miss a Ctrl pressed while its dialog had the keyboard.
+        // Browsers call Ctrl with Pause "Cancel".
+        const bool pause = event.code == "Pause";
+        if (is_break_press(pause ? PauseBlockKey::pause : PauseBlockKey::scroll_lock, event.ctrl)) {
+            return key_break;
+        }
+        return pause ? key_pause : key_scroll_lock;
     }
     for (const NamedKey& modifier : modifier_keys) {
         if (event.code == modifier.name) {

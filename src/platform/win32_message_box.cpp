@@ -1,5 +1,7 @@
 #include "platform/win32_message_box.h"
 
+#include "platform/break_keys.h"
+
 #include "platform/win32_text.h"
 
 #include <windows.h>
@@ -62,9 +64,11 @@ LRESULT CALLBACK on_box_message(int code, WPARAM w, LPARAM l)
     if (code == MSGF_DIALOGBOX && opening != nullptr) {
         const MSG& message = *reinterpret_cast<const MSG*>(l);
         const bool key_down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-        const bool break_key = message.wParam == VK_CANCEL
-            || ((message.wParam == VK_PAUSE || message.wParam == VK_SCROLL) && ctrl_held());
-        if (key_down && break_key) {
+        const PauseBlockKey key = message.wParam == VK_CANCEL ? PauseBlockKey::break_key
+            : message.wParam == VK_PAUSE                     ? PauseBlockKey::pause
+            : message.wParam == VK_SCROLL                    ? PauseBlockKey::scroll_lock
+                                                             : PauseBlockKey::other;
+        if (key_down && is_break_press(key, ctrl_held())) {
             opening->boxes->break_key_pressed();
             return 1;
         }

@@ -1,5 +1,6 @@
 #include "platform/x11_message_box.h"
 
+#include "platform/break_keys.h"
 #include "platform/cp437.h"
 #include "platform/x11_connection.h"
 
@@ -420,11 +421,15 @@ void Dialog::handle_key_press(XKeyEvent& event)
     switch (key) {
     case XK_Break:
     case XK_Pause:
-    case XK_Scroll_Lock:
-        if ((key == XK_Break || ctrl) && on_break_) {
+    case XK_Scroll_Lock: {
+        const PauseBlockKey which = key == XK_Break ? PauseBlockKey::break_key
+            : key == XK_Pause                       ? PauseBlockKey::pause
+                                                    : PauseBlockKey::scroll_lock;
+        if (is_break_press(which, ctrl) && on_break_) {
             on_break_();
         }
         break;
+    }
     case XK_F4:
         // Alt+F4 is the close button's key.
         if ((event.state & Mod1Mask) != 0 && !yes_no) {

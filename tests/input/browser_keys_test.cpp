@@ -45,6 +45,7 @@ TEST(BrowserKeys, EventsBecomeTheToolkitsKeyCodes)
         { "Pause", { "Pause", "Pause" }, key_pause },
         { "Ctrl with Pause, which browsers call Cancel", { "Pause", "Cancel", true }, key_break },
         { "Scroll Lock", { "ScrollLock", "ScrollLock" }, key_scroll_lock },
+        { "Ctrl with Scroll Lock", { "ScrollLock", "ScrollLock", true }, key_break },
         { "left Shift", { "ShiftLeft", "Shift" }, key_left_shift },
         { "right Ctrl", { "ControlRight", "Control" }, key_right_ctrl },
         { "AltGr", { "AltRight", "AltGraph" }, key_right_alt },

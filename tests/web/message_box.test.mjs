@@ -2,7 +2,7 @@
 // whose drill a test can make raise an error that its handler does not take.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DrillPage, launch, hookedPageFile, sleep } from './support.mjs';
+import { DrillPage, launch, hookedPageFile, sleep, browserKind } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -72,15 +72,18 @@ test('Yes (Enter) drops the failing step and the drill goes on; No ends the prog
 });
 
 test('a shutdown while the report is open closes it unanswered and ends the program', async () => {
-  const drill = await reportOnTheNameForm();
-  // The break keys end the program from a box too.
-  await drill.page.keyboard.down('Control');
-  await drill.page.keyboard.press('Pause');
-  await drill.page.keyboard.up('Control');
-  await drill.page.waitForFunction(() => getComputedStyle(document.getElementById('ended')).display === 'block');
-  assert.equal((await box(drill)).open, false);
-  assert.deepEqual(drill.problems, []);
-  await drill.close();
+  // The break keys end the program from a box too. (Firefox's remote
+  // protocol has no Scroll Lock key to send.)
+  for (const key of browserKind === 'firefox' ? ['Pause'] : ['Pause', 'ScrollLock']) {
+    const drill = await reportOnTheNameForm();
+    await drill.page.keyboard.down('Control');
+    await drill.page.keyboard.press(key);
+    await drill.page.keyboard.up('Control');
+    await drill.page.waitForFunction(() => getComputedStyle(document.getElementById('ended')).display === 'block');
+    assert.equal((await box(drill)).open, false, key);
+    assert.deepEqual(drill.problems, []);
+    await drill.close();
+  }
 });
 
 test('a critical error shows its box, whose OK ends the program', async () => {
