@@ -1,5 +1,8 @@
 // Windows reports an arithmetic fault as a structured exception on the
-// faulting thread; a vectored handler sees it before any frame-based one.
+// faulting thread. Only a fault that nobody handles becomes the program's:
+// the process's last-chance filter sees it after every frame-based and
+// vectored handler declined it, so a driver (OpenGL, the printer's) that
+// raises and handles a fault of its own goes on undisturbed.
 
 #include "platform/arithmetic_fault.h"
 
@@ -11,6 +14,8 @@
 namespace {
 
 std::atomic<ArithmeticFaultHandler> fault_handler { nullptr };
+// The filter that was there before ours (the C runtime's), for every other exception.
+std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> earlier_filter { nullptr };
 
 bool is_arithmetic_fault(DWORD code)
 {
@@ -30,14 +35,15 @@ bool is_arithmetic_fault(DWORD code)
     }
 }
 
-LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception)
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception)
 {
     if (is_arithmetic_fault(exception->ExceptionRecord->ExceptionCode)) {
         if (const ArithmeticFaultHandler handler = fault_handler.load()) {
             handler();
         }
     }
-    return EXCEPTION_CONTINUE_SEARCH;
+    const LPTOP_LEVEL_EXCEPTION_FILTER earlier = earlier_filter.load();
+    return earlier != nullptr ? earlier(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 } // namespace
@@ -46,5 +52,5 @@ void route_arithmetic_faults_to(ArithmeticFaultHandler handler)
 {
     fault_handler.store(handler);
     static std::once_flag installed;
-    std::call_once(installed, [] { AddVectoredExceptionHandler(1, on_exception); });
+    std::call_once(installed, [] { earlier_filter.store(SetUnhandledExceptionFilter(on_unhandled_exception)); });
 }

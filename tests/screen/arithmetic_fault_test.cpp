@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -21,15 +26,20 @@ public:
     }
 };
 
+// Says on which thread the box was shown: on Linux the signal handler only
+// notes the fault, and a thread of its own shows the box.
 class BoxesOnStandardError final : public MessageBoxes {
 public:
     MessageBoxResult show_message_box(const MessageBoxRequest& request) override
     {
-        std::fprintf(stderr, "[%.*s: %.*s]\n", static_cast<int>(request.caption.size()), request.caption.data(),
-            static_cast<int>(request.text.size()), request.text.data());
+        const bool faulting = std::this_thread::get_id() == faulting_thread;
+        std::fprintf(stderr, "[%.*s: %.*s] on %s\n", static_cast<int>(request.caption.size()),
+            request.caption.data(), static_cast<int>(request.text.size()), request.text.data(),
+            faulting ? "the faulting thread" : "another thread");
         return MessageBoxResult::ok;
     }
     void withdraw_all_boxes() override { }
+    std::thread::id faulting_thread;
 };
 
 // The processor's own division: written in C++, a division by zero is
@@ -42,6 +52,13 @@ int divide_in_hardware(int dividend, int divisor)
     return quotient;
 }
 
+#ifdef _WIN32
+// Windows' last-chance filter runs on the faulting thread, where a filter may show a box.
+constexpr const char* expected_report = "\\[Critical Error: Division by zero\\] on the faulting thread";
+#else
+constexpr const char* expected_report = "\\[Critical Error: Division by zero\\] on another thread";
+#endif
+
 TEST(ArithmeticFault, ADivisionByZeroInTheDrillEndsThroughCriticalErrorEleven)
 {
     EXPECT_EXIT(
@@ -52,11 +69,42 @@ TEST(ArithmeticFault, ADivisionByZeroInTheDrillEndsThroughCriticalErrorEleven)
             auto runtime = make_test_runtime(platform);
             runtime->platform.message_boxes = &boxes;
             runtime->platform.process = &process;
+            boxes.faulting_thread = std::this_thread::get_id();
             install_arithmetic_fault_handler(*runtime);
             std::fprintf(stderr, "quotient %d\n", divide_in_hardware(7, 0));
             std::_Exit(3);
         },
-        ::testing::ExitedWithCode(0), "\\[Critical Error: Division by zero\\]");
+        ::testing::ExitedWithCode(0), expected_report);
 }
+
+#ifdef _WIN32
+// A driver that raises an arithmetic fault and deals with it itself, which a
+// handler called after the first-chance ones stands in for here.
+LONG CALLBACK driver_handles_its_fault(EXCEPTION_POINTERS* exception)
+{
+    return exception->ExceptionRecord->ExceptionCode == EXCEPTION_INT_DIVIDE_BY_ZERO ? EXCEPTION_CONTINUE_EXECUTION
+                                                                                      : EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(ArithmeticFault, OneThatSomeoneElseHandlesIsNotTheProgramsCriticalError)
+{
+    EXPECT_EXIT(
+        {
+            TestPlatform platform;
+            BoxesOnStandardError boxes;
+            EndingProcess process;
+            auto runtime = make_test_runtime(platform);
+            runtime->platform.message_boxes = &boxes;
+            runtime->platform.process = &process;
+            install_arithmetic_fault_handler(*runtime);
+            AddVectoredExceptionHandler(0, driver_handles_its_fault);
+            RaiseException(EXCEPTION_INT_DIVIDE_BY_ZERO, 0, 0, nullptr);
+            std::fprintf(stderr, "the driver went on\n");
+            std::fflush(nullptr);
+            std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(5), "the driver went on");
+}
+#endif
 
 } // namespace
