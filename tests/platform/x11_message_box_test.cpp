@@ -10,11 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -442,6 +446,38 @@ TEST_F(X11MessageBox, WithdrawnBoxesCloseUnansweredAndLaterOnesAreNotShown)
     EXPECT_EQ(answer_of(show({"Out of memory", "Alert"})), MessageBoxResult::not_shown);
 }
 
+// Holds an X display number as a running server's lock file does, so that
+// no other test's server takes it while this one needs it to stay vanished:
+// a server started meanwhile on the same number showed the box there.
+class DisplayNumberHeld {
+public:
+    explicit DisplayNumberHeld(const std::string& display)
+        : path_("/tmp/.X" + display.substr(display.find(':') + 1) + "-lock")
+    {
+        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+        if (file < 0) {
+            return;
+        }
+        char pid[16];
+        const int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+        held_ = write(file, pid, static_cast<std::size_t>(length)) == length;
+        close(file);
+    }
+    ~DisplayNumberHeld()
+    {
+        if (held_) {
+            unlink(path_.c_str());
+        }
+    }
+    DisplayNumberHeld(const DisplayNumberHeld&) = delete;
+    DisplayNumberHeld& operator=(const DisplayNumberHeld&) = delete;
+    [[nodiscard]] bool held() const { return held_; }
+
+private:
+    std::string path_;
+    bool held_ = false;
+};
+
 TEST(X11MessageBoxWithoutDisplay, ReturnsNotShownAtOnce)
 {
     std::string vanished_display;
@@ -450,6 +486,8 @@ TEST(X11MessageBoxWithoutDisplay, ReturnsNotShownAtOnce)
         ASSERT_TRUE(stopped.running()) << stopped.failure();
         vanished_display = stopped.display();
     }
+    const DisplayNumberHeld held(vanished_display);
+    ASSERT_TRUE(held.held()) << "another server took " << vanished_display << " at once";
     for (const char* display : {vanished_display.c_str(), static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(display != nullptr ? display : "DISPLAY unset");
         if (display != nullptr) {
