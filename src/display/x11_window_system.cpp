@@ -1,7 +1,8 @@
-// The program on X11: our own Xlib message boxes, CUPS printing, the key
-// listener on a second connection for Pause, Break, Scroll Lock and the lock
-// toggles, and a window thread that sleeps in poll() on the toolkit's X
-// connection and an eventfd that frame production signals.
+// The program on X11: our own Xlib message boxes, CUPS printing from the
+// print spooler's thread, the key listener on a second connection for Pause,
+// Break, Scroll Lock and the lock toggles, and a window thread that sleeps in
+// poll() on the toolkit's X connection and an eventfd that frame production
+// signals.
 
 #include "display/window_system.h"
 
@@ -12,6 +13,7 @@
 #include "input/keyboard.h"
 #include "platform/cups_printer.h"
 #include "platform/posix_event_signal.h"
+#include "platform/print_spooler.h"
 #include "platform/system_clock.h"
 #include "platform/system_process.h"
 #include "platform/x11_key_listener.h"
@@ -28,7 +30,8 @@ class WindowSystem {
 public:
     SystemClock clock;
     X11MessageBoxes message_boxes;
-    CupsPrinter printer;
+    CupsPrinter cups;
+    PrintSpooler printer { cups };
     SystemProcess process;
     X11KeyboardState keyboard;
     X11PauseKeyListener pause_keys;

@@ -276,61 +276,132 @@ std::string refused(const cups_dest_t& dest)
         + "' open it, or choose another default printer";
 }
 
-// Sends the page; the reason it was dropped, or nothing once it is printed.
-std::optional<std::string> send_page(const PageImage& page)
+SendResult try_later(std::string cause)
+{
+    return { SendOutcome::try_later, std::move(cause) };
+}
+
+SendResult dropped(std::string cause)
+{
+    return { SendOutcome::dropped, std::move(cause) };
+}
+
+// An IPP request about one job of the server's, by its job URI.
+ipp_t* job_request(ipp_op_t operation, int job_id)
+{
+    ipp_t* request = ippNewRequest(operation);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+// What became of a job that an earlier try created and could not finish
+// because the server stopped answering: whether the page reached the server
+// after all (its document is there), so that sending it again would print
+// it twice. A job without its document is cancelled, so that it never waits
+// on the server. Nothing when the server does not answer.
+std::optional<bool> earlier_job_has_the_page(http_t* http, int job_id)
+{
+    static const char* const wanted[] = { "job-state", "number-of-documents" };
+    ipp_t* request = job_request(IPP_OP_GET_JOB_ATTRIBUTES, job_id);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ipp_t* answer = cupsDoRequest(http, request, "/");
+    if (answer == nullptr) {
+        return std::nullopt;
+    }
+    ipp_attribute_t* state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+    ipp_attribute_t* documents = ippFindAttribute(answer, "number-of-documents", IPP_TAG_INTEGER);
+    const int job_state = state != nullptr ? ippGetInteger(state, 0) : IPP_JSTATE_ABORTED;
+    const bool has_document = documents != nullptr && ippGetInteger(documents, 0) > 0;
+    ippDelete(answer);
+    const bool alive = job_state < IPP_JSTATE_CANCELED || job_state == IPP_JSTATE_COMPLETED;
+    if (alive && has_document) {
+        return true;
+    }
+    if (job_state < IPP_JSTATE_CANCELED) {
+        ippDelete(cupsDoRequest(http, job_request(IPP_OP_CANCEL_JOB, job_id), "/"));
+    }
+    return false;
+}
+
+} // namespace
+
+SendResult CupsPrinter::send_once(const PageImage& page)
 {
     // A server that vanishes mid-job makes writes fail with EPIPE rather than
     // end the program: libcups ignores SIGPIPE once it starts up.
     Connection http { httpConnect2(
         cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connect_timeout_milliseconds, nullptr) };
     if (!http)
-        return unreachable();
+        return try_later(unreachable());
     bool timed_out = false;
     httpSetTimeout(http.get(), silence_before_giving_up_seconds, give_up_waiting, &timed_out);
-    // Once the server has stopped answering, every later failure is that.
-    const auto failure = [&timed_out](std::string reason) { return timed_out ? given_up() : std::move(reason); };
+    // Once the server has stopped answering, every later failure is that,
+    // and worth another try.
+    const auto failure = [&timed_out](SendResult result) { return timed_out ? try_later(given_up()) : result; };
+
+    if (unfinished_job_ != 0) {
+        const std::optional<bool> printed = earlier_job_has_the_page(http.get(), unfinished_job_);
+        if (!printed)
+            return failure(try_later(server_place() + " did not say what became of the page's unfinished job "
+                + std::to_string(unfinished_job_) + ": " + server_reason()));
+        unfinished_job_ = 0;
+        if (*printed)
+            return {};
+    }
 
     Destination dest { cupsGetNamedDest(http.get(), nullptr, nullptr) };
     if (!dest)
-        return failure(httpError(http.get()) != 0 ? unanswered(httpError(http.get())) : no_default_destination());
+        return failure(httpError(http.get()) != 0 ? try_later(unanswered(httpError(http.get())))
+                                                  : dropped(no_default_destination()));
     DestinationInfo info { cupsCopyDestInfo(http.get(), dest.get()) };
     if (!info)
-        return failure(server_place() + " told nothing about queue " + quoted(dest->name) + ": " + server_reason());
+        return failure(
+            dropped(server_place() + " told nothing about queue " + quoted(dest->name) + ": " + server_reason()));
     const std::optional<PageLayout> layout = layout_for(
         default_media(http.get(), dest.get(), info.get()), default_resolution(http.get(), dest.get(), info.get()));
     if (!layout)
-        return failure("queue " + quoted(dest->name) + " offers no paper size the page can be laid out on");
+        return failure(dropped("queue " + quoted(dest->name) + " offers no paper size the page can be laid out on"));
 
     int job_id = 0;
     if (cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, job_name, 0, nullptr)
         > IPP_STATUS_OK_EVENTS_COMPLETE)
-        return failure(refused(*dest));
+        return failure(dropped(refused(*dest)));
     const bool printed
         = cupsStartDestDocument(http.get(), dest.get(), info.get(), job_id, job_name, pwg_raster_format, 0, nullptr, 1)
             == HTTP_STATUS_CONTINUE
         && send_raster(http.get(), *layout, page)
         && cupsFinishDestDocument(http.get(), dest.get(), info.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     if (printed)
-        return std::nullopt;
-    const std::string reason = failure(
-        "the job for queue " + quoted(dest->name) + " failed on its way to " + server_place() + ": " + server_reason());
+        return {};
+    const SendResult result = failure(try_later(
+        "the job for queue " + quoted(dest->name) + " failed on its way to " + server_place() + ": " + server_reason()));
     // A half-sent job would wait on the server for its document; take it
-    // back unless the server has stopped answering altogether.
-    if (!timed_out && httpReconnect2(http.get(), connect_timeout_milliseconds, nullptr) == 0)
-        cupsCancelDestJob(http.get(), dest.get(), job_id);
-    return reason;
+    // back unless the server has stopped answering altogether. Then the next
+    // try first asks what became of it: the whole page may have arrived
+    // before the server went quiet.
+    if (timed_out || httpReconnect2(http.get(), connect_timeout_milliseconds, nullptr) != 0
+        || cupsCancelDestJob(http.get(), dest.get(), job_id) != IPP_STATUS_OK)
+        unfinished_job_ = job_id;
+    return result;
 }
 
-} // namespace
+SendResult CupsPrinter::send_page(const PageImage& page)
+{
+    if (page.width < 1 || page.height < 1 || page.pixels == nullptr || page.palette == nullptr)
+        return {};
+    return send_once(page);
+}
+
+void CupsPrinter::report_not_printed(std::string_view cause)
+{
+    // One write, so that lines from two printing threads never interleave.
+    const std::string line = page_not_printed_line(cause);
+    static_cast<void>(write(report_descriptor_, line.data(), line.size()));
+}
 
 void CupsPrinter::print_page(const PageImage& page)
 {
-    if (page.width < 1 || page.height < 1 || page.pixels == nullptr || page.palette == nullptr)
-        return;
-    const std::optional<std::string> dropped = send_page(page);
-    if (!dropped)
-        return;
-    // One write, so that lines from two printing threads never interleave.
-    const std::string line = page_not_printed_line(*dropped);
-    static_cast<void>(write(report_descriptor_, line.data(), line.size()));
+    send_or_report(*this, page);
 }

@@ -17,3 +17,11 @@ std::string page_not_printed_line(std::string_view cause)
 {
     return "calibro: report page not printed: " + std::string(cause) + "\n";
 }
+
+void send_or_report(PageSender& sender, const PageImage& page)
+{
+    const SendResult result = sender.send_page(page);
+    if (result.outcome != SendOutcome::printed) {
+        sender.report_not_printed(result.cause);
+    }
+}

@@ -28,4 +28,34 @@ public:
     // Sends the page to the default printer as one page of one job. Never
     // reports failure: a page that cannot be printed is dropped.
     virtual void print_page(const PageImage& page) = 0;
+    // At the end of the program: returns once every page handed over has
+    // been printed or dropped, or a printer that sends pages later has
+    // waited as long as the end may.
+    virtual void finish_pages() { }
 };
+
+// How one try at sending a page ended. `try_later`: the printing system was
+// not there or stopped answering, and the page may go through on another
+// try; `dropped`: it refused the page for a reason that stays (no default
+// printer, a queue that rejects jobs).
+enum class SendOutcome { printed, try_later, dropped };
+struct SendResult {
+    SendOutcome outcome = SendOutcome::printed;
+    std::string cause; // why the page did not go through
+};
+
+// A printing system as the print spooler drives it.
+class PageSender {
+public:
+    virtual ~PageSender() = default;
+    // One try at printing the page as one page of one job. A page that a
+    // failed try left half-sent is never printed twice: the next try takes
+    // it back or finds it printed.
+    [[nodiscard]] virtual SendResult send_page(const PageImage& page) = 0;
+    // Writes the one line about a dropped page for the teacher or technician.
+    virtual void report_not_printed(std::string_view cause) = 0;
+};
+
+// One try and, if it fails, the line about it: how a printer that is called
+// on the thread that printed sends its page.
+void send_or_report(PageSender& sender, const PageImage& page);

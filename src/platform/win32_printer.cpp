@@ -147,59 +147,68 @@ std::optional<std::string> send_bands(HDC dc, const PageImage& page, Win32Printe
     return std::nullopt;
 }
 
-// Prints the page on the default printer, named in any language; the cause
-// when it is dropped.
-std::optional<std::string> send_page(const PageImage& page, Win32Printer::HandedToDriver& handed)
+// Prints the page on the default printer, named in any language.
+SendResult send_to_default_printer(const PageImage& page, Win32Printer::HandedToDriver& handed)
 {
     std::vector<wchar_t> name(printer_name_size);
     DWORD size = printer_name_size;
     if (GetDefaultPrinterW(name.data(), &size) == 0) {
-        return "no default printer is set (choose one in Windows' printer settings)";
+        return { SendOutcome::dropped, "no default printer is set (choose one in Windows' printer settings)" };
     }
     const HDC dc = CreateDCW(L"WINSPOOL", name.data(), nullptr, nullptr);
     if (dc == nullptr) {
-        return "the default printer " + quoted(name.data()) + " could not be opened";
+        return { SendOutcome::try_later, "the default printer " + quoted(name.data()) + " could not be opened" };
     }
     DOCINFOW document {};
     document.cbSize = sizeof document;
     document.lpszDocName = L"Document";
-    std::optional<std::string> dropped;
+    // Until EndDoc the document can be taken back whole, and another try is
+    // safe; a document EndDoc failed on may have been spooled all the same.
+    SendResult result;
     if (StartDocW(dc, &document) <= 0) {
-        dropped = "the printer " + quoted(name.data()) + " refused the document";
+        result = { SendOutcome::try_later, "the printer " + quoted(name.data()) + " refused the document" };
     } else if (StartPage(dc) <= 0) {
-        dropped = "the printer " + quoted(name.data()) + " refused the page";
-        EndDoc(dc);
-    } else if ((dropped = send_bands(dc, page, handed))) {
+        result = { SendOutcome::try_later, "the printer " + quoted(name.data()) + " refused the page" };
+        AbortDoc(dc);
+    } else if (std::optional<std::string> refused = send_bands(dc, page, handed)) {
+        result = { SendOutcome::try_later, std::move(*refused) };
         AbortDoc(dc);
     } else {
         const bool page_ended = EndPage(dc) > 0;
         if (!(EndDoc(dc) > 0 && page_ended)) {
-            dropped = "the printing service did not take the page for " + quoted(name.data());
+            result = { SendOutcome::dropped, "the printing service did not take the page for " + quoted(name.data()) };
         }
     }
     DeleteDC(dc);
-    return dropped;
+    return result;
 }
 
 } // namespace
 
-void Win32Printer::print_page(const PageImage& page)
+SendResult Win32Printer::send_page(const PageImage& page)
 {
     if (page.width < 1 || page.height < 1 || page.pixels == nullptr || page.palette == nullptr) {
-        return;
+        return {};
     }
     HandedToDriver handed;
-    const std::optional<std::string> dropped = send_page(page, handed);
+    SendResult result = send_to_default_printer(page, handed);
     last_page_handed_ = handed;
-    if (!dropped) {
-        return;
-    }
+    return result;
+}
+
+void Win32Printer::print_page(const PageImage& page)
+{
+    send_or_report(*this, page);
+}
+
+void Win32Printer::report_not_printed(std::string_view cause)
+{
     const HANDLE report = report_ != nullptr ? static_cast<HANDLE>(report_) : GetStdHandle(STD_ERROR_HANDLE);
     if (report == nullptr || report == INVALID_HANDLE_VALUE) {
         return;
     }
     // One write, so that lines from two printing threads never interleave.
-    const std::string line = page_not_printed_line(*dropped);
+    const std::string line = page_not_printed_line(cause);
     DWORD written = 0;
     WriteFile(report, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

@@ -5,7 +5,10 @@
 // sent as a few bands of device-independent bitmap rows, one bit a pixel
 // for the page's two colours. The printer's name may be in any language.
 //
-// A page that cannot be printed is dropped, as the drill expects. Where the
+// A page that cannot be printed is dropped, as the drill expects. Only a
+// missing default printer is final; a printer that cannot be opened or
+// refuses the document may take it on a later try. A document that the
+// printing service has taken (EndDoc) is never sent again. Where the
 // program has a standard error (started from a console or with its output
 // redirected), one line names the cause for the teacher or technician.
 
@@ -13,7 +16,9 @@
 
 #include <cstdint>
 
-class Win32Printer final : public Printer {
+// As a Printer, it prints on the calling thread, once; the print spooler
+// drives it as a PageSender, one try at a time, from a thread of its own.
+class Win32Printer final : public Printer, public PageSender {
 public:
     // `report` is the Windows handle the lines go to; null for the
     // process's standard error as it is when a page is dropped.
@@ -22,6 +27,8 @@ public:
     {
     }
     void print_page(const PageImage& page) override;
+    [[nodiscard]] SendResult send_page(const PageImage& page) override;
+    void report_not_printed(std::string_view cause) override;
 
     // What the last page handed to the driver: calls and the bitmaps' bytes.
     struct HandedToDriver {

@@ -1,5 +1,6 @@
 #include "cups_server.h"
 #include "platform/cups_printer.h"
+#include "platform/print_spooler.h"
 #include "pwg_sheet.h"
 
 #include <cups/raster.h>
@@ -401,6 +402,78 @@ TEST_F(PrintingOnAPrivateServer, ServerGoneMidJobDropsThePage)
     EXPECT_LT(call.seconds, 5.0);
     EXPECT_TRUE(reports_one_dropped_page(call.report, { "queue 'raw'", server.socket_path() }));
     EXPECT_TRUE(server.wait_for_captures(1, 200ms).empty());
+}
+
+// The print server freezes (SIGSTOP) and thaws three seconds later, either
+// just before the page is sent or while the page is arriving. The page is
+// handed to the spooler and the caller goes on at once; its tries during
+// the freeze are given up after the time-out, and the try after the thaw
+// prints it: one page, no line on the report, and an earlier job that was
+// left half-sent taken back rather than printed twice.
+TEST_F(PrintingOnAPrivateServer, AServerFrozenForThreeSecondsStillPrintsThePageOnce)
+{
+    ASSERT_TRUE(server.add_queue("raw")) << server.failure();
+    ASSERT_TRUE(server.set_default("raw")) << server.failure();
+    const CupsClientEnvironment client(server.socket_path(), home.path());
+    struct Case {
+        const char* when;
+        bool while_arriving;
+    };
+    std::size_t printed_so_far = 0;
+    for (const Case c : { Case { "before the page", false }, Case { "while the page arrives", true } }) {
+        SCOPED_TRACE(c.when);
+        int report_pipe[2];
+        ASSERT_EQ(pipe2(report_pipe, O_CLOEXEC | O_NONBLOCK), 0);
+        CupsPrinter cups(report_pipe[1]);
+        std::optional<PrintSpooler> spooler(std::in_place, cups);
+
+        std::atomic<bool> frozen = false;
+        std::thread freezer;
+        if (c.while_arriving) {
+            // The document's spool file, named by a request number, is there
+            // once the page starts arriving.
+            freezer = std::thread([&] {
+                const auto deadline = std::chrono::steady_clock::now() + 10s;
+                while (!frozen && std::chrono::steady_clock::now() < deadline) {
+                    std::error_code error;
+                    for (const fs::directory_entry& entry : fs::directory_iterator(server.directory() / "spool", error))
+                        if (!frozen && entry.path().filename().string().size() == 8) {
+                            server.pause();
+                            frozen = true;
+                        }
+                    std::this_thread::yield();
+                }
+            });
+        } else {
+            server.pause();
+            frozen = true;
+        }
+        const auto handed = std::chrono::steady_clock::now();
+        spooler->print_page(page.image());
+        const double handing_seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - handed).count();
+        if (freezer.joinable())
+            freezer.join();
+        ASSERT_TRUE(frozen);
+        std::this_thread::sleep_for(3s);
+        server.resume();
+
+        const std::vector<CapturedJob> captured = server.wait_for_captures(printed_so_far + 1, 20s);
+        ASSERT_EQ(captured.size(), printed_so_far + 1) << "the page was not printed after the thaw";
+        printed_so_far = captured.size();
+        spooler.reset();
+        EXPECT_EQ(server.wait_for_captures(printed_so_far + 1, 2s).size(), printed_so_far) << "printed twice";
+        EXPECT_LT(handing_seconds, 0.1) << "the caller waited for the printer";
+        close(report_pipe[1]);
+        char buffer[4096];
+        const ssize_t got = read(report_pipe[0], buffer, sizeof buffer);
+        close(report_pipe[0]);
+        EXPECT_LE(got, 0) << std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        std::cout << c.when << ": handed over in " << handing_seconds << " s; jobs:";
+        for (const std::string& name : server.job_names())
+            std::cout << " " << name;
+        std::cout << "\n";
+    }
 }
 
 // A Unix socket that takes connections but never serves them: either nobody
