@@ -16,6 +16,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::uint32_t both_threads_parked = parked_drill | parked_timer;
+// How long the shutdown waits for the drill and timer threads to park.
+constexpr std::chrono::seconds park_wait_bound { 2 };
 
 void follow_toggle(Runtime& runtime, KeyCode code, bool on)
 {
@@ -132,7 +134,12 @@ void shut_down(Runtime& runtime)
 {
     ShutdownFlags& shutdown = runtime.shutdown;
     ask_to_stop(runtime);
-    while (shutdown.parked_threads.load(std::memory_order_acquire) != both_threads_parked) {
+    // A thread that cannot come to rest (a box whose closing waits on a
+    // window thread that the system holds in its end of session) must not
+    // keep the page from the printer or the process from ending.
+    const SteadyClock::time_point give_up_at = SteadyClock::now() + park_wait_bound;
+    while (shutdown.parked_threads.load(std::memory_order_acquire) != both_threads_parked
+        && SteadyClock::now() < give_up_at) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     print_pending_page(runtime);

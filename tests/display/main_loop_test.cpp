@@ -293,6 +293,29 @@ TEST_F(Shutdown, ParksBothThreadsPrintsThePendingPageAndEndsWithTheExitCode)
     EXPECT_EQ(platform_pages(drill), 1U);
 }
 
+// A thread that never comes to rest (here the timer, never started) holds
+// the shutdown for its bound only: the page is printed and the process ends.
+TEST(ShutdownWithAThreadThatNeverParks, PrintsThePendingPageAndEndsAfterItsBound)
+{
+    DrillHarness drill;
+    printer_print(*drill.runtime, "RIGA NON ANCORA STAMPATA", true);
+    drill.start();
+    drill.finish_animation();
+    std::optional<int> status;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        shut_down(*drill.runtime);
+    } catch (const ProcessEnded& ended) {
+        status = ended.status;
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(status, std::optional<int>(0));
+    EXPECT_EQ(drill.runtime->shutdown.parked_threads.load(), static_cast<std::uint32_t>(parked_drill));
+    EXPECT_EQ(platform_pages(drill), 1U);
+    EXPECT_GE(waited, std::chrono::seconds(2));
+    drill.runtime->shutdown.stop_requested = 1;
+}
+
 TEST_F(Shutdown, ClosingTheWindowEndsTheMainLoopWithinACycleOrTwo)
 {
     Runtime& runtime = *drill.runtime;
