@@ -1,4 +1,5 @@
-// The program on Windows: Windows' message boxes and printing service, and
+// The program on Windows: Windows' message boxes and printing service (from
+// the print spooler's thread), and
 // the toolkit's window procedure taken over for what the toolkit does not
 // do for us: Pause and Break become key codes before it sees them, Ctrl with
 // Scroll Lock ends the program, the lock toggles are followed from the
@@ -11,6 +12,7 @@
 #include "display/main_loop.h"
 #include "display/program_window.h"
 #include "input/keyboard.h"
+#include "platform/print_spooler.h"
 #include "platform/system_clock.h"
 #include "platform/system_process.h"
 #include "platform/win32_keyboard_state.h"
@@ -24,7 +26,8 @@ class WindowSystem {
 public:
     SystemClock clock;
     Win32MessageBoxes message_boxes;
-    Win32Printer printer;
+    Win32Printer windows_printer;
+    PrintSpooler printer { windows_printer };
     SystemProcess process;
     Win32KeyboardState keyboard;
     Runtime* runtime = nullptr;
