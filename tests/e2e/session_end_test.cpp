@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,6 +30,7 @@ struct EndCase {
     SessionEnd end;
     bool report_pending;
     int status;
+    bool error_report_open = false;
 };
 
 void PrintTo(const EndCase& c, std::ostream* out)
@@ -44,13 +46,23 @@ protected:
         client = std::make_unique<CupsClientEnvironment>(cups.socket_path(), home.path());
     }
 
-    // Starts the program, with a report pending on its printer page or not.
-    void start(bool report_pending)
+    // Starts the program, with a report pending on its printer page or not,
+    // and with the error report's box open over it or not.
+    void start(bool report_pending, bool error_report_open = false)
     {
         if (report_pending) {
             program_command = { CALIBRO_PENDING_REPORT_PROGRAM };
         }
-        ASSERT_NO_FATAL_FAILURE(start_program());
+        if (error_report_open) {
+            setenv("CALIBRO_TEST_UNHANDLED_ERROR", "5", 1);
+        }
+        start_program();
+        unsetenv("CALIBRO_TEST_UNHANDLED_ERROR");
+        ASSERT_FALSE(HasFatalFailure());
+        if (error_report_open) {
+            ASSERT_TRUE(find_window_by_title(server.display(), "Unhandled Error #5 - calibro_pending_report", 10s));
+            return;
+        }
         ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
     }
 
@@ -102,11 +114,14 @@ std::vector<std::string> printed_rows(const PwgSheet& sheet, int rows)
 TEST_P(SessionEndCases, EndsThroughTheShutdownThatPrintsAPendingPage)
 {
     const EndCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(start(c.report_pending));
+    ASSERT_NO_FATAL_FAILURE(start(c.report_pending, c.error_report_open));
+    const auto ending = std::chrono::steady_clock::now();
     end_session(c.end);
     // Well within the ten quiet seconds from the start, and within the
     // printer's time-outs.
     EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(c.status));
+    std::cout << "from the end of the session to the program's end: "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - ending).count() << " s\n";
     if (!c.report_pending) {
         EXPECT_TRUE(cups.wait_for_captures(1, 1s).empty()) << "a page was printed with no report";
         return;
@@ -130,6 +145,9 @@ const EndCase end_cases[] = {
     { "SighupAlone", SessionEnd::sighup, false, 0 },
     { "SigintAlone", SessionEnd::sigint, false, 0 },
     { "ServerGoneAlone", SessionEnd::server_gone, false, 1 },
+    // The error report's box is open: it is withdrawn unanswered.
+    { "SigtermWithReportAndErrorBox", SessionEnd::sigterm, true, 0, true },
+    { "ServerGoneWithReportAndErrorBox", SessionEnd::server_gone, true, 1, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, SessionEndCases, ::testing::ValuesIn(end_cases),

@@ -4,13 +4,21 @@
 // or at once when the program ends first. The tests of what the end of a
 // session does with such a page start this instead of typing through ten
 // readings.
+//
+// With CALIBRO_TEST_UNHANDLED_ERROR set to an error number, the drill's
+// first step raises that error with the drill's own handler unbound, so the
+// error report's box is open while a test ends the session.
 
 #include "display/command_line.h"
 #include "display/program.h"
 #include "drill/printer_page.h"
 #include "runtime.h"
+#include "screen/errors.h"
+
+#include <cstdlib>
 
 #include <array>
+#include <utility>
 
 // The report's first lines, which the tests read back from the printed sheet.
 constexpr std::array pending_report_lines = {
@@ -29,6 +37,15 @@ int main(int argc, char** argv)
             // Written before the drill's thread starts: nothing else draws yet.
             for (const char* line : pending_report_lines) {
                 printer_print(runtime, line, true);
+            }
+            const char* error = std::getenv("CALIBRO_TEST_UNHANDLED_ERROR");
+            if (error != nullptr && std::atoi(error) > 0) {
+                runtime.step_observer = [number = std::atoi(error)](Runtime& drill, std::int32_t) mutable {
+                    if (number != 0) {
+                        drill.error_trap.error_handler = 0;
+                        raise_error(drill, std::exchange(number, 0));
+                    }
+                };
             }
         },
         command.start);

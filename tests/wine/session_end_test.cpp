@@ -106,6 +106,29 @@ TEST_F(WineSessionEnd, ThePendingReportIsPrintedAndTheProgramEndsWithStatusZero)
     EXPECT_EQ(rows[4], "");
 }
 
+// The error report's box is open over the window when the session ends. The
+// box is owned by the program's window, whose thread the system holds in
+// WM_ENDSESSION while the program shuts down; the shutdown still prints the
+// page and the program ends with status 0.
+TEST_F(WineSessionEnd, WithTheErrorReportOpenThePageIsStillPrintedAndTheProgramEnds)
+{
+    setenv("CALIBRO_TEST_UNHANDLED_ERROR", "5", 1);
+    start_program();
+    unsetenv("CALIBRO_TEST_UNHANDLED_ERROR");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(find_window_by_title(server.display(), "Unhandled Error #5 - calibro_pending_report.exe", 30s));
+    const auto ending = std::chrono::steady_clock::now();
+    const CommandOutput end_session = run_under_wine(server.display(), { "wineboot", "--end-session" });
+    EXPECT_FALSE(end_session.timed_out);
+    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ending).count();
+    std::cout << "from the end of the session to the program's end: " << seconds << " s\n";
+    EXPECT_LT(seconds, 5.0);
+    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 10s);
+    ASSERT_EQ(jobs.size(), 1U);
+    EXPECT_EQ(cups.wait_for_captures(2, 1s).size(), 1U) << "more than one job";
+}
+
 // The Windows program's report waits for a print server that freezes
 // (SIGSTOP) before the page's ten quiet seconds end and thaws eight seconds
 // later, a span that holds the page's first try whatever Wine's start-up
