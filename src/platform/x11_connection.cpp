@@ -2,25 +2,78 @@
 
 #include <X11/keysym.h>
 
-// The standard headers come first: Xlibint.h defines min and max as macros.
+#include <algorithm>
 #include <mutex>
-
-#include <X11/Xlibint.h>
+#include <vector>
 
 namespace {
 
-// Called for every error that arrives on a private connection; returning
-// False tells Xlib the error was dealt with.
-Bool drop_error(Display*, XErrorEvent*, xError*) { return False; }
+// Xlib's handlers for protocol errors and for a lost connection are the
+// process's, and their defaults end the process. Ours look the connection
+// up here: a private one drops its errors and, lost, goes on to its own exit
+// handler (mark_lost), as does a connection given a call of its own
+// (call_on_lost); every other connection is handed to the handler that was
+// there before ours. Recursive: Xlib may report an error on the thread that
+// is opening or closing a connection, which holds the lock.
+struct OurConnections {
+    std::recursive_mutex mutex;
+    std::vector<Display*> private_displays;
+    std::vector<Display*> with_calls;
+    XErrorHandler earlier_error_handler = nullptr;
+    XIOErrorHandler earlier_io_error_handler = nullptr;
+};
+
+OurConnections& our_connections()
+{
+    // Never destroyed: threads may still report on connections at exit.
+    static auto& connections = *new OurConnections;
+    return connections;
+}
+
+bool listed(const std::vector<Display*>& displays, Display* display)
+{
+    return std::find(displays.begin(), displays.end(), display) != displays.end();
+}
+
+int on_error(Display* display, XErrorEvent* error)
+{
+    OurConnections& connections = our_connections();
+    std::lock_guard lock(connections.mutex);
+    if (listed(connections.private_displays, display)) {
+        return 0;
+    }
+    return connections.earlier_error_handler != nullptr ? connections.earlier_error_handler(display, error) : 0;
+}
+
+int on_lost_connection(Display* display)
+{
+    OurConnections& connections = our_connections();
+    XIOErrorHandler earlier = nullptr;
+    {
+        std::lock_guard lock(connections.mutex);
+        if (listed(connections.private_displays, display) || listed(connections.with_calls, display)) {
+            return 0;
+        }
+        earlier = connections.earlier_io_error_handler;
+    }
+    return earlier != nullptr ? earlier(display) : 0;
+}
+
+// Puts our handlers on top again: a library that set its own since (the
+// window toolkit does, at its start) is then the one other connections go to.
+void install_handlers(OurConnections& connections)
+{
+    const XErrorHandler error_before = XSetErrorHandler(on_error);
+    if (error_before != on_error) {
+        connections.earlier_error_handler = error_before;
+    }
+    const XIOErrorHandler io_before = XSetIOErrorHandler(on_lost_connection);
+    if (io_before != on_lost_connection) {
+        connections.earlier_io_error_handler = io_before;
+    }
+}
 
 void mark_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true, std::memory_order_release); }
-
-// Xlib calls one process-wide handler for a lost connection before the
-// display's own exit handler, and the default one ends the process. Ours
-// lets private connections go on to mark_lost, and connections given a call
-// of their own to it, and hands every other connection to the handler that
-// was there before.
-std::atomic<XIOErrorHandler> earlier_io_error_handler{nullptr};
 
 struct LostConnectionCall {
     void (*on_lost)(void*);
@@ -33,50 +86,42 @@ void call_on_lost(Display*, void* call)
     lost.on_lost(lost.data);
 }
 
-int on_lost_connection(Display* display)
-{
-    if (display->exit_handler == mark_lost || display->exit_handler == call_on_lost) {
-        return 0;
-    }
-    const XIOErrorHandler earlier = earlier_io_error_handler.load();
-    return earlier != nullptr ? earlier(display) : 0;
-}
-
-void install_lost_connection_handler()
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] { earlier_io_error_handler.store(XSetIOErrorHandler(on_lost_connection)); });
-}
-
 } // namespace
 
 void call_when_connection_lost(Display* display, void (*on_lost)(void* data), void* data)
 {
-    install_lost_connection_handler();
+    OurConnections& connections = our_connections();
+    std::lock_guard lock(connections.mutex);
+    install_handlers(connections);
+    connections.with_calls.push_back(display);
     // Lives as long as the connection, which is the process's.
     XSetIOErrorExitHandler(display, call_on_lost, new LostConnectionCall { on_lost, data });
 }
 
 PrivateDisplay::PrivateDisplay(const char* name) : lost_(std::make_unique<std::atomic<bool>>(false))
 {
-    install_lost_connection_handler();
+    OurConnections& connections = our_connections();
+    std::lock_guard lock(connections.mutex);
+    install_handlers(connections);
     display_ = XOpenDisplay(name);
     if (display_ == nullptr) {
         return;
     }
-    // Xlib keeps one wire-to-error hook per error code on each display; core
-    // and extension codes alike pass through it before the global handler.
-    for (int code = 1; code < 256; ++code) {
-        XESetWireToError(display_, code, drop_error);
-    }
+    connections.private_displays.push_back(display_);
     XSetIOErrorExitHandler(display_, mark_lost, lost_.get());
 }
 
 PrivateDisplay::~PrivateDisplay()
 {
-    if (display_ != nullptr) {
-        XCloseDisplay(display_);
+    if (display_ == nullptr) {
+        return;
     }
+    OurConnections& connections = our_connections();
+    std::lock_guard lock(connections.mutex);
+    XCloseDisplay(display_);
+    // Taken off the list only once closed, under the lock, so that another
+    // connection opened at the same address is not mistaken for this one.
+    std::erase(connections.private_displays, display_);
 }
 
 Atom atom_of(Display* display, const char* name) { return XInternAtom(display, name, False); }
