@@ -11,6 +11,8 @@
 // - pictures shown per second during the opening animation and a reading's
 //   drawing (DAMAGE reports on the window, and distinct pictures read back);
 // - the memory of a run of 50 readings;
+// - key to screen in the name field while a report page waits on a frozen
+//   print server, and whether the page is printed after the thaw;
 // - the time from the page's last change to its picture on the screen, from
 //   inside this build's own program (run_program with observers), since
 //   only that knows when the page changed.
@@ -32,6 +34,7 @@
 // This process starts no thread of its own: the in-process program is a
 // forked child of a single-threaded parent.
 
+#include "cups_server.h"
 #include "display/program.h"
 #include "running_program.h"
 #include "runtime.h"
@@ -886,6 +889,53 @@ bool measure_last_change_to_screen(Bench& bench, int column)
 
 // The Windows program under Wine, in a prefix of its own: waiting at the
 // title and in the name field in every position, and key to screen there.
+// The report of the student before waits on a print server that freezes
+// (SIGSTOP) a second before the page's ten quiet seconds end, while the next
+// student types in the name field: key to screen during the freeze, and the
+// pages printed once the server thaws. The program is the pending-report
+// test program of the same build (tests/calibro_pending_report beside src/).
+bool measure_stuck_print(Bench& bench, const std::string& program, int column)
+{
+    const std::string pending = program.substr(0, program.rfind('/')) + "/../tests/calibro_pending_report";
+    if (access(pending.c_str(), X_OK) != 0) {
+        std::printf("  (no %s: the frozen print server is not measured)\n", pending.c_str());
+        return true;
+    }
+    CupsServer cups;
+    TemporaryDirectory home;
+    if (!cups.add_default_queue("capture")) {
+        return fail("no private print server");
+    }
+    const CupsClientEnvironment client(cups.socket_path(), home.path());
+    Session session(bench.server, bench.keys, bench.reader, pending);
+    if (!session.open() || !session.settle() || !session.press_and_settle(XK_space)
+        || !session.press_and_settle(XK_space)) {
+        return fail("no name field");
+    }
+    const auto region = where_letters_appear(session);
+    if (!region) {
+        return fail("no letter in the name field");
+    }
+    std::this_thread::sleep_until(session.started() + 9s);
+    if (!cups.wait_for_captures(1, 0ms).empty()) {
+        return fail("the page was printed before the server froze");
+    }
+    cups.pause();
+    // The page's try is under way from here.
+    std::this_thread::sleep_until(session.started() + 10500ms);
+    const auto latencies = key_to_screen(session, *region, 20);
+    cups.resume();
+    if (!latencies) {
+        return fail("a key did not show within 5 s while the print server was frozen");
+    }
+    bench.results.set("key to screen, name field, print server frozen (p50 / p95 / max ms, 20 keys)", column,
+        format("%.1f / %.1f / %.1f", percentile(*latencies, 50), percentile(*latencies, 95),
+            percentile(*latencies, 100)));
+    bench.results.set("the waiting report page, printed within 70 s of the thaw", column,
+        format("%.0f page(s)", static_cast<double>(cups.wait_for_captures(2, 70s).size())));
+    return true;
+}
+
 bool measure_under_wine(Bench& bench)
 {
     if (!windows_build_present()) {
@@ -949,8 +999,15 @@ int ignore_errors(Display*, XErrorEvent*)
 
 int main(int argc, char** argv)
 {
+    // --print-server-frozen measures that part alone.
+    const bool only_stuck_print = argc > 1 && std::string_view(argv[1]) == "--print-server-frozen";
+    if (only_stuck_print) {
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: measure_window PROGRAM [BEFORE_PROGRAM]\n       measure_window --wine\n");
+        std::fprintf(stderr,
+            "usage: measure_window [--print-server-frozen] PROGRAM [BEFORE_PROGRAM]\n       measure_window --wine\n");
         return 2;
     }
     const bool under_wine = std::string_view(argv[1]) == "--wine";
@@ -984,6 +1041,16 @@ int main(int argc, char** argv)
         XCloseDisplay(keys);
         return measured ? 0 : 1;
     }
+    if (only_stuck_print) {
+        bool done = true;
+        for (std::size_t i = 0; done && i < programs.size(); ++i) {
+            std::printf("print server frozen, %s:\n", programs[i].c_str());
+            done = measure_stuck_print(bench, programs[i], column_of(i));
+        }
+        print_table(results, argc == 3);
+        XCloseDisplay(keys);
+        return done ? 0 : 1;
+    }
     // Each part runs once per program, one after the other.
     bool done = measure_start_up(bench, programs, first_column);
     for (std::size_t i = 0; done && i < programs.size(); ++i) {
@@ -993,6 +1060,10 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; done && i < programs.size(); ++i) {
         std::printf("readings, %s:\n", programs[i].c_str());
         done = measure_readings(bench, programs[i], column_of(i));
+    }
+    for (std::size_t i = 0; done && i < programs.size(); ++i) {
+        std::printf("print server frozen, %s:\n", programs[i].c_str());
+        done = measure_stuck_print(bench, programs[i], column_of(i));
     }
     if (done) {
         std::printf("this build's program, in process:\n");
