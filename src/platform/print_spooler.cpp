@@ -89,22 +89,28 @@ SendResult PrintSpooler::send_with_retries(const Page& page)
 {
     const SteadyClock::time_point first_try = SteadyClock::now();
     int tries = 0;
+    bool final_try = false;
     for (;;) {
-        bool last_try = false;
-        {
-            std::lock_guard lock(mutex_);
-            last_try = closing_ || stopping_ || SteadyClock::now() - first_try >= times_.keep_trying;
-        }
         SendResult result = sender_.send_page(page.image());
         ++tries;
-        if (result.outcome != SendOutcome::try_later || last_try) {
-            if (result.outcome != SendOutcome::printed && tries > 1) {
-                result.cause += " (" + std::to_string(tries) + " tries over "
-                    + seconds_text(SteadyClock::now() - first_try) + " seconds)";
+        bool again = false;
+        if (result.outcome == SendOutcome::try_later && !final_try) {
+            std::unique_lock lock(mutex_);
+            // No more tries once the end has come (a try under way when it
+            // came was the page's last) or the minute is over.
+            if (!closing_ && !stopping_ && SteadyClock::now() - first_try < times_.keep_trying) {
+                // The end coming while the page waits gives it one more try, at once.
+                final_try = changed_.wait_for(lock, times_.retry_pause, [this] { return closing_ || stopping_; });
+                again = true;
             }
-            return result;
         }
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, times_.retry_pause, [this] { return closing_ || stopping_; });
+        if (again) {
+            continue;
+        }
+        if (result.outcome != SendOutcome::printed && tries > 1) {
+            result.cause += " (" + std::to_string(tries) + " tries over " + seconds_text(SteadyClock::now() - first_try)
+                + " seconds)";
+        }
+        return result;
     }
 }

@@ -6,9 +6,11 @@
 // answering) is made again after a short pause, for a minute; then the page
 // is dropped and reported, as is a page the printing system refuses.
 //
-// At the end of the program every waiting page gets one more try at once,
-// and the end waits for them no longer than `end_bound`: a page not printed
-// by then is reported as dropped, and the process may end under the thread.
+// At the end of the program a try under way is the page's last, a page that
+// waits between tries gets one more at once, and each page not yet tried
+// gets its one try; the end waits for them no longer than `end_bound`: a
+// page not printed by then is reported as dropped, and the process may end
+// under the thread.
 
 #include "platform/printer.h"
 

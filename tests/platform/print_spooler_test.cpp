@@ -187,6 +187,28 @@ TEST(PrintSpooler, TheEndGivesAWaitingPageOneMoreTryAtOnce)
     EXPECT_NE(reports[0].find("page 5 (2 tries over "), std::string::npos) << reports[0];
 }
 
+// The page handed over just before the end (the shutdown prints the pending
+// page, then waits for it): the try under way when the end comes is its
+// last, so the end waits for one time-out, not two.
+TEST(PrintSpooler, ATryUnderWayWhenTheEndComesIsThePagesLast)
+{
+    ScriptedSender sender({ SendOutcome::try_later });
+    PrintSpooler spooler(sender, { 20ms, 600s, 5s });
+    sender.hold();
+    const TestPage page(6);
+    spooler.print_page(page.image());
+    ASSERT_TRUE(wait_until([&] { return sender.tries().size() == 1; }));
+    std::thread end([&] { spooler.finish_pages(); });
+    // Time for the end to be told before the try comes back.
+    std::this_thread::sleep_for(200ms);
+    sender.release();
+    end.join();
+    EXPECT_EQ(sender.tries().size(), 1U);
+    const std::vector<std::string> reports = sender.reports();
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_EQ(reports[0], "the server said no to page 6");
+}
+
 TEST(PrintSpooler, TheEndWaitsForAHungTryNoLongerThanItsBound)
 {
     ScriptedSender sender({ SendOutcome::printed });
