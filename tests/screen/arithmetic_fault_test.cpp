@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -59,6 +60,18 @@ constexpr const char* expected_report = "\\[Critical Error: Division by zero\\] 
 constexpr const char* expected_report = "\\[Critical Error: Division by zero\\] on another thread";
 #endif
 
+// A runtime whose boxes go to standard error and whose end ends the
+// process, with the arithmetic fault handler installed.
+std::unique_ptr<Runtime> runtime_with_fault_handler(
+    TestPlatform& platform, BoxesOnStandardError& boxes, EndingProcess& process)
+{
+    auto runtime = make_test_runtime(platform);
+    runtime->platform.message_boxes = &boxes;
+    runtime->platform.process = &process;
+    install_arithmetic_fault_handler(*runtime);
+    return runtime;
+}
+
 TEST(ArithmeticFault, ADivisionByZeroInTheDrillEndsThroughCriticalErrorEleven)
 {
     EXPECT_EXIT(
@@ -66,11 +79,8 @@ TEST(ArithmeticFault, ADivisionByZeroInTheDrillEndsThroughCriticalErrorEleven)
             TestPlatform platform;
             BoxesOnStandardError boxes;
             EndingProcess process;
-            auto runtime = make_test_runtime(platform);
-            runtime->platform.message_boxes = &boxes;
-            runtime->platform.process = &process;
             boxes.faulting_thread = std::this_thread::get_id();
-            install_arithmetic_fault_handler(*runtime);
+            const auto runtime = runtime_with_fault_handler(platform, boxes, process);
             std::fprintf(stderr, "quotient %d\n", divide_in_hardware(7, 0));
             std::_Exit(3);
         },
@@ -93,10 +103,7 @@ TEST(ArithmeticFault, OneThatSomeoneElseHandlesIsNotTheProgramsCriticalError)
             TestPlatform platform;
             BoxesOnStandardError boxes;
             EndingProcess process;
-            auto runtime = make_test_runtime(platform);
-            runtime->platform.message_boxes = &boxes;
-            runtime->platform.process = &process;
-            install_arithmetic_fault_handler(*runtime);
+            const auto runtime = runtime_with_fault_handler(platform, boxes, process);
             AddVectoredExceptionHandler(0, driver_handles_its_fault);
             RaiseException(EXCEPTION_INT_DIVIDE_BY_ZERO, 0, 0, nullptr);
             std::fprintf(stderr, "the driver went on\n");
