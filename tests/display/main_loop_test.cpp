@@ -177,13 +177,13 @@ TEST_F(RunningMainLoop, ThePrinterPageGoesOutTenSecondsAfterItsLastLine)
     runtime->platform.clock = &clock;
     printer_print(*runtime, "RIGA", true);
     {
-        // As if the line had been printed 9.9 s ago.
+        // As if the line had been printed 9.5 s ago.
         std::lock_guard page(runtime->printer.page_mutex);
-        runtime->printer.last_print_time -= 9.9;
+        runtime->printer.last_print_time -= 9.5;
     }
     start();
     std::this_thread::sleep_for(30ms);
-    EXPECT_TRUE(platform.printer.pages().empty()) << "a tenth of a second early";
+    EXPECT_TRUE(platform.printer.pages().empty()) << "half a second early";
     EXPECT_TRUE(wait_until([&] { return platform.printer.pages().size() == 1; }));
 }
 

@@ -140,7 +140,9 @@ protected:
             } catch (const DrillThreadReleased&) {
                 return;
             }
+            std::lock_guard lock(runtime->wakeup.mutex);
             done = true;
+            runtime->wakeup.rested.notify_all();
         });
     }
 
@@ -154,6 +156,20 @@ protected:
     {
         platform.clock.advance(milliseconds);
         wake_drill(runtime->wakeup);
+    }
+
+    // Waits until the routine rests with nothing new to wake it: it has
+    // taken every key and noted the clock, so a test's next move finds it waiting.
+    [[nodiscard]] bool rests_within(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        DrillWakeup& wakeup = runtime->wakeup;
+        std::unique_lock lock(wakeup.mutex);
+        return wakeup.rested.wait_until(lock, deadline, [&] {
+            const KeyBuffer& buffer = runtime->keyboard.buffer;
+            return done || (wakeup.resting && wakeup.generation == wakeup.resting_past
+                            && buffer.head.load() == buffer.tail.load());
+        });
     }
 
     [[nodiscard]] bool ends_within(std::chrono::milliseconds limit)
@@ -200,25 +216,27 @@ TEST_F(DrillRoutines, PauseSpanningMidnightEndsByTime)
 {
     advance(86398000 - 36000000); // the clock starts at 10:00:00; now 23:59:58
     run_on_drill_thread([this] { timed_pause(*runtime, 1); });
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(rests_within(10s));
     advance(4000); // 00:00:02, four seconds on
-    EXPECT_FALSE(ends_within(100ms));
+    ASSERT_TRUE(rests_within(10s));
+    EXPECT_FALSE(done);
     advance(1200);
-    EXPECT_TRUE(ends_within(2s));
+    EXPECT_TRUE(ends_within(10s));
 }
 
 TEST_F(DrillRoutines, F1InThePauseAndNLetsAnOverduePauseEndAtItsNextPoll)
 {
     run_on_drill_thread([this] { timed_pause(*runtime, 2); });
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(rests_within(10s));
     advance(2000);
     press(f1());
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(rests_within(10s));
     EXPECT_TRUE(same_image(question_page(), active_page()));
     advance(4000); // the five seconds run out while the question waits
-    EXPECT_FALSE(ends_within(100ms));
+    ASSERT_TRUE(rests_within(10s));
+    EXPECT_FALSE(done);
     press('n');
-    EXPECT_TRUE(ends_within(2s));
+    EXPECT_TRUE(ends_within(10s));
     EXPECT_EQ(runtime->drill.last_key, " ");
     EXPECT_EQ(runtime->traps.return_count, 0U);
 }
@@ -226,11 +244,12 @@ TEST_F(DrillRoutines, F1InThePauseAndNLetsAnOverduePauseEndAtItsNextPoll)
 TEST_F(DrillRoutines, AKeyEndsThePauseAndIsConsumed)
 {
     run_on_drill_thread([this] { timed_pause(*runtime, 1); });
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(rests_within(10s));
     advance(1000);
-    EXPECT_FALSE(ends_within(50ms));
+    ASSERT_TRUE(rests_within(10s));
+    EXPECT_FALSE(done);
     press('7');
-    EXPECT_TRUE(ends_within(2s));
+    EXPECT_TRUE(ends_within(10s));
     EXPECT_EQ(runtime->drill.last_key, " ");
     EXPECT_EQ(runtime->keyboard.buffer.head.load(), runtime->keyboard.buffer.tail.load());
 }
