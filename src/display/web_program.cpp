@@ -158,7 +158,7 @@ bool drill_wants_to_run(const Page& page)
         return false;
     }
     const DrillWakeup& wakeup = page.runtime.wakeup;
-    if (!wakeup.resting.load(std::memory_order_relaxed) || wakeup.generation != wakeup.resting_past) {
+    if (!rests_unwoken(wakeup)) {
         return true;
     }
     return page.drill_due && SteadyClock::now() >= *page.drill_due;

@@ -48,6 +48,13 @@ struct DrillWakeup : Wakeup {
     DrillHandBack* hand_back = nullptr;
 };
 
+// Whether the drill rests and nothing has woken it since its rest began.
+// Under the mutex, or on the thread the drill's fiber hands back to.
+[[nodiscard]] inline bool rests_unwoken(const DrillWakeup& wakeup)
+{
+    return wakeup.resting.load(std::memory_order_relaxed) && wakeup.generation == wakeup.resting_past;
+}
+
 // Wakes a drill thread resting in rest_until_woken.
 void wake_drill(DrillWakeup& wakeup);
 // How often the drill has been woken so far. A wait takes it before it looks

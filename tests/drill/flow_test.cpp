@@ -167,8 +167,7 @@ protected:
         std::unique_lock lock(wakeup.mutex);
         return wakeup.rested.wait_until(lock, deadline, [&] {
             const KeyBuffer& buffer = runtime->keyboard.buffer;
-            return done || (wakeup.resting && wakeup.generation == wakeup.resting_past
-                            && buffer.head.load() == buffer.tail.load());
+            return done || (rests_unwoken(wakeup) && buffer.head.load() == buffer.tail.load());
         });
     }
 

@@ -189,7 +189,7 @@ DrillHarness::SettleStep DrillHarness::next_for_settle() const
     // dispatched was there before this rest began, in a wait that does not
     // dispatch, such as the last "Press any key").
     const DrillWakeup& wakeup = runtime->wakeup;
-    if (!wakeup.resting || wakeup.generation != wakeup.resting_past) {
+    if (!rests_unwoken(wakeup)) {
         return SettleStep::run_on;
     }
     const KeyBuffer& buffer = runtime->keyboard.buffer;

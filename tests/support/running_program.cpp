@@ -208,14 +208,13 @@ void ProgramWindowTest::start_program(const std::vector<std::string>& arguments)
     ASSERT_EQ(moved.status, 0) << moved.errors;
     // The keyboard focus at once: a program that takes real key events only
     // learns of the focus from the server some time after it moves, and a
-    // key typed before that is lost.
+    // key typed before that is lost. Such a program also keeps the
+    // modifiers' state where its server does: under Wine, a modifier whose
+    // release the last program never read (it ended on the Alt+F4's F4)
+    // stays down for the next one, whose next space is then Alt+Space and
+    // lost. A lone press and release of each, which the drill ignores, sets
+    // them up again.
     if (keys_through_focus) {
-        ASSERT_TRUE(type_into_focused_window(server.display(), window, {}));
-        // Such a program also keeps the modifiers' state where its server
-        // does: under Wine, a modifier whose release the last program never
-        // read (it ended on the Alt+F4's F4) stays down for the next one,
-        // whose next space is then Alt+Space and lost. A lone press and
-        // release of each, which the drill ignores, sets them up again.
         ASSERT_TRUE(type_into_focused_window(server.display(), window, { "alt", "ctrl", "shift" }));
     }
 }
