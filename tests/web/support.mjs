@@ -92,7 +92,7 @@ function installClock(wallAtZero) {
 // After the page's script: notes when it draws.
 function watchPage() {
   const activity = window.__activity;
-  const page = window.CalibroPage;
+  const page = window.CalibroTab;
   const draw = page.draw;
   page.draw = function (...args) {
     activity.last = window.__clock.realNow();
