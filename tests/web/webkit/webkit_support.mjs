@@ -1,0 +1,276 @@
+// The page in Debian's WebKitGTK: an Xvfb of its own (the display number
+// it picks), WebKitWebDriver on a free loopback port driving its MiniBrowser,
+// and the drill page of ../support.mjs on top of that session, so that the
+// tests read as the Chromium and Firefox ones do and share their pictures,
+// clock and steps.
+//
+// The clock has to be in place before the page's script runs. This
+// WebKitWebDriver has no WebDriver BiDi (a session that asks for
+// `webSocketUrl` is refused), so nothing can run before a document's own
+// scripts; the test opens instead a copy of the built page that differs from
+// it only by one inline script, the clock, placed just before </head>, ahead
+// of the page's script. A reload (the page's "start again") loads that copy
+// again, clock included.
+//
+// Files here are named *.webkit.mjs: the Chromium and Firefox runs search
+// tests/web/ for *.test.mjs and pass them by; scripts/test-web names them.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { Builder, Key } from 'selenium-webdriver';
+import { DrillPage, installClock, watchPage, outputDir, pageFile, sleep, wallAtZero } from '../support.mjs';
+
+export const miniBrowser = process.env.CALIBRO_WEBKIT_BROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+// Starts Xvfb with `-displayfd`, which writes the display number it took.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  xvfb.stderr.on('data', (data) => { errors += data; });
+  const display = await new Promise((resolve, reject) => {
+    let written = '';
+    xvfb.stdio[3].on('data', (data) => {
+      written += data;
+      if (written.includes('\n')) resolve(`:${written.trim()}`);
+    });
+    xvfb.on('exit', (status) => reject(new Error(`Xvfb ended (${status}) before it had a display: ${errors}`)));
+  });
+  return { xvfb, display };
+}
+
+async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// Starts WebKitWebDriver on a free port; another program may take the port
+// between the look and the start, so a driver that ends at once is started
+// again on another.
+async function startDriver(environment) {
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=local'],
+      { env: environment, stdio: ['ignore', 'ignore', 'pipe'] });
+    let errors = '';
+    driver.stderr.on('data', (data) => { errors += data; });
+    let ended = false;
+    driver.on('exit', () => { ended = true; });
+    const url = `http://127.0.0.1:${port}`;
+    for (let i = 0; i < 100 && !ended; ++i) {
+      try {
+        const answer = await fetch(`${url}/status`);
+        if (answer.ok) return { driver, url, errors: () => errors };
+      } catch {
+        // Not listening yet.
+      }
+      await sleep(50);
+    }
+    driver.kill();
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+// One Xvfb, one driver and one MiniBrowser session for a test file.
+export class WebKit {
+  static async start() {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'calibro-webkit-'));
+    fs.chmodSync(home, 0o700);
+    const { xvfb, display } = await startXvfb();
+    // The browser's caches and runtime files in a folder of its own; no
+    // accessibility bus to wait for; the drill's time of day in UTC.
+    const environment = {
+      ...process.env, DISPLAY: display, TZ: 'UTC', NO_AT_BRIDGE: '1',
+      XDG_RUNTIME_DIR: home, XDG_CACHE_HOME: path.join(home, 'cache'), XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+    };
+    delete environment.WAYLAND_DISPLAY;
+    const { driver, url } = await startDriver(environment);
+    const webkit = new WebKit(xvfb, driver, home);
+    try {
+      webkit.session = await new Builder()
+        .usingServer(url)
+        .withCapabilities({
+          browserName: 'MiniBrowser',
+          'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+          unhandledPromptBehavior: 'ignore',
+        })
+        .build();
+    } catch (error) {
+      await webkit.stop();
+      throw error;
+    }
+    return webkit;
+  }
+
+  constructor(xvfb, driver, home) {
+    this.xvfb = xvfb;
+    this.driver = driver;
+    this.home = home;
+    this.session = null;
+  }
+
+  async stop() {
+    try {
+      await this.session?.quit();
+    } finally {
+      for (const process of [this.driver, this.xvfb]) {
+        if (process.exitCode === null && process.signalCode === null) {
+          const ended = new Promise((resolve) => process.once('exit', resolve));
+          process.kill();
+          await ended;
+        }
+      }
+      fs.rmSync(this.home, { recursive: true, force: true });
+    }
+  }
+}
+
+// The W3C key values of the keys the tests press by puppeteer's names.
+const keyValues = {
+  Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Escape: Key.ESCAPE, Tab: Key.TAB, Pause: Key.PAUSE,
+  F1: Key.F1, Shift: Key.SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META,
+  ArrowDown: Key.ARROW_DOWN, PageDown: Key.PAGE_DOWN, End: Key.END,
+};
+
+function keyValue(name) {
+  if (name in keyValues) return keyValues[name];
+  if ([...name].length === 1) return name;
+  throw new Error(`no W3C key value for ${name}`);
+}
+
+// The part of a puppeteer page that DrillPage uses, over a WebDriver
+// session: scripts run as `executeScript` (whose promise the driver awaits),
+// keys as W3C actions.
+class SessionPage {
+  constructor(session) {
+    this.session = session;
+    this.keyboard = {
+      press: (key) => this.session.actions().keyDown(keyValue(key)).keyUp(keyValue(key)).perform(),
+      down: (key) => this.session.actions().keyDown(keyValue(key)).perform(),
+      up: (key) => this.session.actions().keyUp(keyValue(key)).perform(),
+    };
+  }
+
+  async evaluate(fn, ...args) {
+    return this.session.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
+  }
+
+  async waitForFunction(fn, { polling = 20, timeout = 20000 } = {}, ...args) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      if (await this.evaluate(fn, ...args)) return;
+      if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${fn}`);
+      await sleep(polling);
+    }
+  }
+
+  async $eval(selector, fn) {
+    return this.session.executeScript(`return (${fn})(document.querySelector(arguments[0]));`, selector);
+  }
+
+  // Clicks the element's centre with the mouse, as W3C pointer actions.
+  async click(selector) {
+    const element = await this.session.executeScript('return document.querySelector(arguments[0]);', selector);
+    await this.session.actions().move({ origin: element }).press().release().perform();
+  }
+}
+
+// The built page with the clock, the browser's language and a record of
+// the page's errors before the page's script, written beside the test output.
+export function pageWithClock(file, language) {
+  const page = fs.readFileSync(file, 'utf8');
+  const head = page.indexOf('</head>');
+  if (head < 0 || page.indexOf('</head>', head + 1) >= 0) throw new Error(`${file} has not one </head>`);
+  const script = `<script>
+window.__problems = [];
+window.addEventListener('error', (event) => window.__problems.push(\`pageerror: \${event.message}\`));
+window.addEventListener('unhandledrejection', (event) => window.__problems.push(\`rejection: \${event.reason}\`));
+{
+  const report = console.error.bind(console);
+  console.error = (...args) => { window.__problems.push(\`error: \${args.join(' ')}\`); report(...args); };
+}
+Object.defineProperty(navigator, 'language', { get: () => ${JSON.stringify(language)} });
+Object.defineProperty(navigator, 'languages', { get: () => [${JSON.stringify(language)}] });
+(${installClock})(${wallAtZero});
+</script>
+`;
+  fs.mkdirSync(outputDir, { recursive: true });
+  const copy = path.join(outputDir, `${path.basename(file, '.html')}_webkit_${language}.html`);
+  fs.writeFileSync(copy, page.slice(0, head) + script + page.slice(head));
+  return copy;
+}
+
+export class WebKitDrillPage extends DrillPage {
+  // The window's size for an 800 × 600 page, as the other browsers' viewport.
+  static async open(webkit, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 } } = {}) {
+    const session = webkit.session;
+    const page = new SessionPage(session);
+    await session.get('about:blank');
+    await setPageSize(session, viewport);
+    await session.get(pathToFileURL(pageWithClock(file, language)).href);
+    await page.evaluate(watchPage);
+    return new WebKitDrillPage(webkit, page, [], []);
+  }
+
+  // The page's errors and console errors since it loaded.
+  async errors() {
+    return this.page.evaluate(() => window.__problems);
+  }
+
+  // Leaving the page by a reload: whether the page asks for the leave
+  // question (its beforeunload handler cancels the event, which a handler
+  // after it reports while the document is still there), whether the browser
+  // shows the question (answered "stay"), and whether the page was left.
+  async leave() {
+    const session = this.page.session;
+    const asked = await session.executeAsyncScript(`
+      const report = arguments[arguments.length - 1];
+      window.__staying = true;
+      window.addEventListener('beforeunload', (event) => report(event.defaultPrevented));
+      // A script's reload, as the browser's button: the driver's own refresh
+      // would wait for the next document.
+      setTimeout(() => location.reload(), 0);`);
+    let shown = false;
+    const deadline = Date.now() + 5000;
+    for (;;) {
+      try {
+        await session.switchTo().alert().dismiss();
+        shown = true;
+      } catch {
+        // No question open.
+      }
+      try {
+        const state = await this.page.evaluate(() => ({ complete: document.readyState === 'complete', left: window.__staying !== true }));
+        if (state.complete && (state.left || Date.now() > deadline)) return { asked, shown, left: state.left };
+      } catch {
+        // Between documents.
+      }
+      await sleep(100);
+    }
+  }
+
+  async close() {
+    await this.page.session.get('about:blank');
+  }
+}
+
+// Sizes the window so that the page's viewport is `width` × `height` CSS
+// pixels: the window's frame and toolbars are what the first size leaves over.
+async function setPageSize(session, { width, height }) {
+  const window = session.manage().window();
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    const inner = await session.executeScript('return [innerWidth, innerHeight];');
+    if (inner[0] === width && inner[1] === height) return;
+    const outer = await window.getRect();
+    await window.setRect({ x: 0, y: 0, width: outer.width + width - inner[0], height: outer.height + height - inner[1] });
+  }
+  const inner = await session.executeScript('return [innerWidth, innerHeight];');
+  throw new Error(`the page is ${inner[0]}×${inner[1]}, not ${width}×${height}`);
+}
