@@ -135,7 +135,7 @@ export class WebKit {
 // The W3C key values of the keys the tests press by puppeteer's names.
 const keyValues = {
   Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Escape: Key.ESCAPE, Tab: Key.TAB, Pause: Key.PAUSE,
-  F1: Key.F1, Shift: Key.SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META,
+  F1: Key.F1, Help: Key.HELP, Shift: Key.SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META,
   ArrowDown: Key.ARROW_DOWN, PageDown: Key.PAGE_DOWN, End: Key.END,
 };
 
@@ -201,8 +201,10 @@ Object.defineProperty(navigator, 'languages', { get: () => [${JSON.stringify(lan
 (${installClock})(${wallAtZero});
 </script>
 `;
-  fs.mkdirSync(outputDir, { recursive: true });
-  const copy = path.join(outputDir, `${path.basename(file, '.html')}_webkit_${language}.html`);
+  // Under the page's own name, which its dialogs' captions show.
+  const folder = path.join(outputDir, `webkit-${language}`);
+  fs.mkdirSync(folder, { recursive: true });
+  const copy = path.join(folder, path.basename(file));
   fs.writeFileSync(copy, page.slice(0, head) + script + page.slice(head));
   return copy;
 }
