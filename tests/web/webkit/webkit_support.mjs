@@ -93,6 +93,11 @@ export class WebKit {
     delete environment.WAYLAND_DISPLAY;
     const { driver, url } = await startDriver(environment);
     const webkit = new WebKit(xvfb, driver, home);
+    // A test file that ends without its after() (a crash, a timeout of the
+    // runner) leaves no server behind; the driver ends its browser.
+    process.once('exit', () => {
+      for (const child of [driver, xvfb]) if (child.exitCode === null) child.kill();
+    });
     try {
       webkit.session = await new Builder()
         .usingServer(url)
@@ -116,19 +121,57 @@ export class WebKit {
     this.session = null;
   }
 
+  // Ends the session, then waits for the browser's processes (the
+  // MiniBrowser and its web and network processes, which write their caches
+  // into the folder until they end) before the servers go and the folder is
+  // removed.
   async stop() {
+    const browser = descendants(this.driver.pid);
     try {
       await this.session?.quit();
     } finally {
-      for (const process of [this.driver, this.xvfb]) {
-        if (process.exitCode === null && process.signalCode === null) {
-          const ended = new Promise((resolve) => process.once('exit', resolve));
-          process.kill();
+      const deadline = Date.now() + 10000;
+      while (browser.some(running) && Date.now() < deadline) await sleep(50);
+      for (const pid of browser.filter(running)) process.kill(pid, 'SIGKILL');
+      for (const child of [this.driver, this.xvfb]) {
+        if (child.exitCode === null && child.signalCode === null) {
+          const ended = new Promise((resolve) => child.once('exit', resolve));
+          child.kill();
           await ended;
         }
       }
       fs.rmSync(this.home, { recursive: true, force: true });
     }
+  }
+}
+
+// The processes below `pid`, from /proc.
+function descendants(pid) {
+  const parents = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The parent's pid is the second field after the command's closing parenthesis.
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  const found = [];
+  for (let i = -1; i < found.length; ++i) {
+    const parent = i < 0 ? pid : found[i];
+    for (const [child, itsParent] of parents) if (itsParent === parent) found.push(child);
+  }
+  return found;
+}
+
+function running(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
   }
 }
 
