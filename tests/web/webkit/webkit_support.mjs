@@ -50,9 +50,39 @@ async function freePort() {
   return port;
 }
 
-// Starts WebKitWebDriver on a free port; another program may take the port
-// between the look and the start, so a driver that ends at once is started
-// again on another.
+// Whether process `pid` listens on the TCP port `port`: one of its file
+// descriptors is a listening socket (state 0A) of that local port.
+function listensOn(pid, port) {
+  const sockets = new Set();
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    let lines = [];
+    try {
+      lines = fs.readFileSync(table, 'utf8').trim().split('\n').slice(1);
+    } catch {
+      continue;
+    }
+    for (const line of lines) {
+      const fields = line.trim().split(/\s+/);
+      if (parseInt(fields[1].split(':')[1], 16) === port && fields[3] === '0A') sockets.add(`socket:[${fields[9]}]`);
+    }
+  }
+  try {
+    return fs.readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return sockets.has(fs.readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
+
+// Starts WebKitWebDriver on a free port. Another program (another test's
+// driver, say) may take the port between the look and the start: the
+// driver counts as started only once it is the one listening there, and
+// one that ends is started again on another port.
 async function startDriver(environment) {
   for (let attempt = 0; attempt < 5; ++attempt) {
     const port = await freePort();
@@ -65,16 +95,15 @@ async function startDriver(environment) {
     const url = `http://127.0.0.1:${port}`;
     for (let i = 0; i < 100 && !ended; ++i) {
       try {
-        const answer = await fetch(`${url}/status`);
-        if (answer.ok) return { driver, url, errors: () => errors };
+        if (listensOn(driver.pid, port) && (await fetch(`${url}/status`)).ok) return { driver, url };
       } catch {
         // Not listening yet.
       }
       await sleep(50);
     }
     driver.kill();
+    if (attempt === 4) throw new Error(`WebKitWebDriver did not start: ${errors}`);
   }
-  throw new Error('WebKitWebDriver did not start');
 }
 
 // One Xvfb, one driver and one MiniBrowser session for a test file.
@@ -91,7 +120,15 @@ export class WebKit {
       XDG_CONFIG_HOME: path.join(home, 'config'),
     };
     delete environment.WAYLAND_DISPLAY;
-    const { driver, url } = await startDriver(environment);
+    let driver;
+    let url;
+    try {
+      ({ driver, url } = await startDriver(environment));
+    } catch (error) {
+      xvfb.kill();
+      fs.rmSync(home, { recursive: true, force: true });
+      throw error;
+    }
     const webkit = new WebKit(xvfb, driver, home);
     // A test file that ends without its after() (a crash, a timeout of the
     // runner) leaves no server behind; the driver ends its browser.
@@ -166,10 +203,12 @@ function descendants(pid) {
   return found;
 }
 
+// Whether `pid` runs: a process that ended and waits for its parent to
+// collect it (state Z) does not.
 function running(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat[stat.lastIndexOf(')') + 2] !== 'Z';
   } catch {
     return false;
   }
