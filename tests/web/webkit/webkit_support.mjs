@@ -21,7 +21,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { Builder, Key } from 'selenium-webdriver';
-import { DrillPage, installClock, watchPage, outputDir, pageFile, sleep, wallAtZero } from '../support.mjs';
+import { DrillPage, installClock, watchPage, pageFile, sleep, wallAtZero } from '../support.mjs';
 
 export const miniBrowser = process.env.CALIBRO_WEBKIT_BROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -265,8 +265,10 @@ class SessionPage {
 }
 
 // The built page with the clock, the browser's language and a record of
-// the page's errors before the page's script, written beside the test output.
-export function pageWithClock(file, language) {
+// the page's errors before the page's script, written into `folder` (the
+// browser's own: two runs at once would otherwise write one copy while the
+// other's browser reads it, and load half a page or none).
+export function pageWithClock(file, language, folder) {
   const page = fs.readFileSync(file, 'utf8');
   const head = page.indexOf('</head>');
   if (head < 0 || page.indexOf('</head>', head + 1) >= 0) throw new Error(`${file} has not one </head>`);
@@ -284,9 +286,9 @@ Object.defineProperty(navigator, 'languages', { get: () => [${JSON.stringify(lan
 </script>
 `;
   // Under the page's own name, which its dialogs' captions show.
-  const folder = path.join(outputDir, `webkit-${language}`);
-  fs.mkdirSync(folder, { recursive: true });
-  const copy = path.join(folder, path.basename(file));
+  const pages = path.join(folder, 'pages', language);
+  fs.mkdirSync(pages, { recursive: true });
+  const copy = path.join(pages, path.basename(file));
   fs.writeFileSync(copy, page.slice(0, head) + script + page.slice(head));
   return copy;
 }
@@ -298,7 +300,10 @@ export class WebKitDrillPage extends DrillPage {
     const page = new SessionPage(session);
     await session.get('about:blank');
     await setPageSize(session, viewport);
-    await session.get(pathToFileURL(pageWithClock(file, language)).href);
+    const url = pathToFileURL(pageWithClock(file, language, webkit.home)).href;
+    await session.get(url);
+    const state = await page.evaluate(() => ({ url: document.URL, page: typeof window.CalibroPage, problems: window.__problems }));
+    if (state.url !== url || state.page !== 'object') throw new Error(`the page did not load: ${JSON.stringify(state)}`);
     await page.evaluate(watchPage);
     return new WebKitDrillPage(webkit, page, [], []);
   }
@@ -347,14 +352,20 @@ export class WebKitDrillPage extends DrillPage {
 
 // Sizes the window so that the page's viewport is `width` × `height` CSS
 // pixels: the window's frame and toolbars are what the first size leaves over.
+// The page learns of a new window size a moment after the driver sets it.
 async function setPageSize(session, { width, height }) {
   const window = session.manage().window();
+  const inner = () => session.executeScript('return [innerWidth, innerHeight];');
+  let seen = await inner();
   for (let attempt = 0; attempt < 3; ++attempt) {
-    const inner = await session.executeScript('return [innerWidth, innerHeight];');
-    if (inner[0] === width && inner[1] === height) return;
+    if (seen[0] === width && seen[1] === height) return;
     const outer = await window.getRect();
-    await window.setRect({ x: 0, y: 0, width: outer.width + width - inner[0], height: outer.height + height - inner[1] });
+    await window.setRect({ x: 0, y: 0, width: outer.width + width - seen[0], height: outer.height + height - seen[1] });
+    const deadline = Date.now() + 3000;
+    do {
+      await sleep(20);
+      seen = await inner();
+    } while ((seen[0] !== width || seen[1] !== height) && Date.now() < deadline);
   }
-  const inner = await session.executeScript('return [innerWidth, innerHeight];');
-  throw new Error(`the page is ${inner[0]}×${inner[1]}, not ${width}×${height}`);
+  if (seen[0] !== width || seen[1] !== height) throw new Error(`the page is ${seen[0]}×${seen[1]}, not ${width}×${height}`);
 }
