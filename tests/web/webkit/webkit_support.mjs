@@ -8,9 +8,10 @@
 // WebKitWebDriver has no WebDriver BiDi (a session that asks for
 // `webSocketUrl` is refused), so nothing can run before a document's own
 // scripts; the test opens instead a copy of the built page that differs from
-// it only by one inline script, the clock, placed just before </head>, ahead
-// of the page's script. A reload (the page's "start again") loads that copy
-// again, clock included.
+// it only by one inline script (the clock, the browser's language, a record
+// of the page's errors) placed just before </head>, ahead of the page's
+// script and under its Content-Security-Policy, which allows inline scripts.
+// A reload (the page's "start again") loads that copy again, clock included.
 //
 // Files here are named *.webkit.mjs: the Chromium and Firefox runs search
 // tests/web/ for *.test.mjs and pass them by; scripts/test-web names them.
@@ -294,7 +295,8 @@ Object.defineProperty(navigator, 'languages', { get: () => [${JSON.stringify(lan
 }
 
 export class WebKitDrillPage extends DrillPage {
-  // The window's size for an 800 × 600 page, as the other browsers' viewport.
+  // Opens the page in the session's window, sized so that the page has
+  // `viewport` CSS pixels, as the other browsers' viewport.
   static async open(webkit, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 } } = {}) {
     const session = webkit.session;
     const page = new SessionPage(session);
