@@ -52,7 +52,7 @@ export const wallAtZero = Date.UTC(2026, 11, 14, 9, 0, 0);
 // Installed before the page's script: performance.now and Date.now read a
 // clock that runs with real time until the test stops it, and moves only
 // when moved while it is stopped. The page's timers keep real time.
-function installClock(wallAtZero) {
+export function installClock(wallAtZero) {
   const realNow = performance.now.bind(performance);
   let offset = 0;
   let frozen = null;
@@ -90,7 +90,7 @@ function installClock(wallAtZero) {
 }
 
 // After the page's script: notes when it draws.
-function watchPage() {
+export function watchPage() {
   const activity = window.__activity;
   const page = window.CalibroTab;
   const draw = page.draw;
