@@ -137,7 +137,7 @@ test('the browser keeps Tab, reload, its full screen, its tools and zoom; the dr
   await drill.close();
 });
 
-test('Tab moves the focus out of the page and Shift+Tab back, and the drill takes the keys again', async () => {
+test('Tab and Shift+Tab move the focus out of the page, and the drill takes the keys again after', async () => {
   const drill = await DrillPage.open(browser);
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   await drill.press('x');
@@ -148,23 +148,25 @@ test('Tab moves the focus out of the page and Shift+Tab back, and the drill take
     window.addEventListener('blur', () => window.__focus.push('blur'));
     window.addEventListener('focus', () => window.__focus.push('focus'));
   });
-  // Through whatever the page holds that takes the focus, and out.
-  let presses = 0;
-  while (!(await drill.page.evaluate(() => window.__focus.includes('blur'))) && presses < 5) {
-    await drill.page.keyboard.press('Tab');
-    await sleep(100);
-    ++presses;
+  const blurs = () => drill.page.evaluate(() => window.__focus.filter((event) => event === 'blur').length);
+  // Through whatever the page holds that takes the focus, and out, either way.
+  // Firefox's headless browser keeps the focus away once it left, and
+  // nothing its protocol sends brings it back: there only Tab is tried.
+  for (const shift of browserKind === 'firefox' ? [false] : [false, true]) {
+    const before = await blurs();
+    let presses = 0;
+    while ((await blurs()) === before && presses < 5) {
+      if (shift) await drill.page.keyboard.down('Shift');
+      await drill.page.keyboard.press('Tab');
+      if (shift) await drill.page.keyboard.up('Shift');
+      await sleep(100);
+      ++presses;
+    }
+    assert.ok((await blurs()) > before, `the page lost the focus after ${presses} ${shift ? 'Shift+Tab' : 'Tab'}`);
   }
-  assert.ok(await drill.page.evaluate(() => window.__focus.includes('blur')), `the page lost the focus after ${presses} Tab`);
-  await drill.page.keyboard.down('Shift');
-  await drill.page.keyboard.press('Tab');
-  await drill.page.keyboard.up('Shift');
-  await sleep(100);
-  // Firefox's headless browser has no controls of its own to hold the focus
-  // meanwhile: it stays away, and only Chromium's comes back.
-  if (browserKind === 'chromium') {
-    assert.equal(await drill.page.evaluate(() => window.__focus.at(-1)), 'focus', 'back in the page');
-  }
+  // Back, the drill takes the keys again. (A headless browser has no
+  // controls of its own to take the focus: where it went is the browser's
+  // affair, and the protocol sends the keys to the page either way.)
   await drill.settle();
   await drill.expectPicture('e2e_name', { timeout: 0 });
   await drill.type('mario rossi');

@@ -87,11 +87,11 @@ test('after its dialog the report prints again from the button below the picture
   await drill.page.click('#print-again');
   await drill.page.waitForFunction(() => window.__activity.prints === 2, { timeout: 5000 });
   await expectReportSheet(drill, 'report-again');
-  // After the report the drill is back at its title, and the click gave the
-  // keyboard back to it: the space bar goes on, and prints nothing.
-  await drill.expectPicture('drill_title');
-  await drill.press(' ');
+  // After the report the drill asks for the next name, and the click gave
+  // the keyboard back to it: the space bar is the name's, and prints nothing.
   await drill.expectPicture('e2e_name');
+  await drill.type('mario rossi');
+  await drill.expectPicture('drill_name_typing');
   assert.equal(await prints(drill), 2);
 
   // A dialog that the browser keeps open after print() returned (as where
