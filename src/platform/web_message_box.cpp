@@ -10,10 +10,10 @@ namespace {
 
 // clang-format off
 EM_JS(void, open_page_dialog, (const char* caption, const char* text, int yes_no), {
-    CalibroPage.openBox(UTF8ToString(caption), UTF8ToString(text), yes_no !== 0);
+    CalibroTab.openBox(UTF8ToString(caption), UTF8ToString(text), yes_no !== 0);
 });
 EM_JS(void, close_page_dialog, (), {
-    CalibroPage.closeBox();
+    CalibroTab.closeBox();
 });
 // clang-format on
 

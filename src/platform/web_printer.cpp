@@ -9,7 +9,7 @@ namespace {
 
 // clang-format off
 EM_JS(void, queue_page_for_print, (const std::uint8_t* rgba, int width, int height), {
-    CalibroPage.queuePrint(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+    CalibroTab.queuePrint(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
 });
 // clang-format on
 

@@ -209,8 +209,8 @@ test('Alt+Enter walks the full-screen positions and back; leaving full screen by
   const drill = await DrillPage.open(browser, { viewport: { width: 1000, height: 700 } });
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   await drill.page.evaluate(() => {
-    const draw = CalibroPage.draw;
-    CalibroPage.draw = function (...args) {
+    const draw = CalibroTab.draw;
+    CalibroTab.draw = function (...args) {
       window.__lastDraw = args.slice(1);
       return draw.apply(this, args);
     };

@@ -92,7 +92,7 @@ function installClock(wallAtZero) {
 // After the page's script: notes when it draws.
 function watchPage() {
   const activity = window.__activity;
-  const page = window.CalibroPage;
+  const page = window.CalibroTab;
   // A page that could not start has nothing to watch.
   if (!page) return;
   const draw = page.draw;

@@ -1,0 +1,176 @@
+// Everything of the program that the tab reaches: its entry, which makes
+// the tab's program, and the calibro_* functions that the tab's script calls,
+// each reporting one event of the browser's and returning once the drill
+// rests again. (The entry keeps this file in the program: the linker takes
+// from a library only what is called.)
+
+#include "display/frame_production.h"
+#include "display/main_loop.h"
+#include "display/presentation_logic.h"
+#include "display/program.h"
+#include "display/startup.h"
+#include "display/web_tab.h"
+#include "input/browser_keys.h"
+#include "platform/keyboard_state.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// clang-format off
+EM_JS(char*, tab_file_name, (), {
+    return allocateUTF8(CalibroTab.fileName());
+});
+// clang-format on
+
+// The key event's two names, which the tab writes here before it calls calibro_key.
+std::array<char, 64> key_code_name {};
+std::array<char, 64> key_name {};
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* calibro_key_code_buffer()
+{
+    return key_code_name.data();
+}
+
+EMSCRIPTEN_KEEPALIVE char* calibro_key_name_buffer()
+{
+    return key_name.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int calibro_key_buffer_size()
+{
+    return static_cast<int>(key_name.size());
+}
+
+// The key code of the event whose names the tab wrote: 0 for a key that
+// is not the program's, which the tab then leaves to the browser.
+EMSCRIPTEN_KEEPALIVE int calibro_key_code(int ctrl)
+{
+    return static_cast<int>(
+        key_code_of_browser_key({ .code = key_code_name.data(), .key = key_name.data(), .ctrl = ctrl != 0 }));
+}
+
+// A key went down (pressed 1) or up (0), with its key code (0: none) and the
+// lock toggles as the event saw them.
+EMSCRIPTEN_KEEPALIVE void calibro_key(int pressed, int code, int caps_lock, int num_lock)
+{
+    if (the_tab == nullptr || the_tab->ended) {
+        return;
+    }
+    Runtime& runtime = the_tab->runtime;
+    update_lock_keys(runtime, LockToggles { caps_lock != 0, num_lock != 0 });
+    if (code != 0) {
+        if (pressed != 0) {
+            key_down(runtime, static_cast<KeyCode>(code));
+        } else {
+            key_up(runtime, static_cast<KeyCode>(code));
+        }
+    }
+    look_at_work(*the_tab);
+}
+
+// The tab's timer: something is due.
+EMSCRIPTEN_KEEPALIVE void calibro_timer()
+{
+    if (the_tab == nullptr) {
+        return;
+    }
+    the_tab->timer_due.reset();
+    look_at_work(*the_tab);
+}
+
+// The display's next refresh: the frame, when the picture changed, goes on the canvas.
+EMSCRIPTEN_KEEPALIVE void calibro_animation_frame()
+{
+    if (the_tab == nullptr || the_tab->ended) {
+        return;
+    }
+    BrowserTab& tab = *the_tab;
+    tab.frame_asked = false;
+    if (tab.runtime.shutdown.autodisplay.load() != 0) {
+        (void)produce_frame(tab.runtime);
+    }
+    present(tab);
+    look_at_work(tab);
+}
+
+// The tab was laid out anew: the picture's area in device pixels and the
+// windowed picture's whole-number scale.
+EMSCRIPTEN_KEEPALIVE void calibro_laid_out(int client_width, int client_height, int scale)
+{
+    if (the_tab == nullptr || the_tab->ended) {
+        return;
+    }
+    the_tab->scale = std::max(1, scale);
+    note_window_resized(the_tab->runtime.presentation, client_width, client_height);
+    present(*the_tab);
+}
+
+// The browser left full screen by itself (Escape, its own control, a refusal):
+// the window is windowed again, and the next Alt+Enter starts the cycle anew.
+EMSCRIPTEN_KEEPALIVE void calibro_full_screen_left()
+{
+    if (the_tab == nullptr || the_tab->ended) {
+        return;
+    }
+    PresentationState& presentation = the_tab->runtime.presentation;
+    presentation.fullscreen_mode = windowed;
+    presentation.fullscreen_request.store(no_fullscreen_request);
+    presentation.smooth_scaling.store(0);
+    present(*the_tab);
+}
+
+// The message box's dialog was answered: 0 OK, 1 Yes, 2 No.
+EMSCRIPTEN_KEEPALIVE void calibro_box_answered(int answer)
+{
+    if (the_tab == nullptr || !the_tab->message_boxes) {
+        return;
+    }
+    constexpr std::array answers { MessageBoxResult::ok, MessageBoxResult::yes, MessageBoxResult::no };
+    the_tab->message_boxes->answer(answers[static_cast<std::size_t>(std::clamp(answer, 0, 2))]);
+    wake_drill(the_tab->runtime.wakeup);
+    look_at_work(*the_tab);
+}
+
+// Whether leaving the tab now would lose report lines that were never sent
+// to the print dialog.
+EMSCRIPTEN_KEEPALIVE int calibro_report_unsent()
+{
+    return the_tab != nullptr && !the_tab->ended && the_tab->runtime.printer.page_dirty.load() != 0 ? 1 : 0;
+}
+
+} // extern "C"
+
+void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtime&)>& prepare, StartPosition start)
+{
+    // Lives as long as the tab.
+    auto& runtime = *new Runtime;
+    auto& tab = *new BrowserTab(runtime);
+    the_tab = &tab;
+    runtime.platform = { .message_boxes = tab.message_boxes.get(),
+        .clock = &tab.clock,
+        .printer = &tab.printer,
+        .process = tab.process.get(),
+        .hand_back = tab.hand_back.get() };
+    char* file_name = tab_file_name();
+    runtime.program_name = file_name;
+    std::free(file_name);
+
+    start_up(runtime, nullptr, nullptr);
+    press_fullscreen_key(runtime, static_cast<int>(start));
+    if (prepare) {
+        prepare(runtime);
+    }
+    start_run_loop();
+    emscripten_exit_with_live_runtime();
+}

@@ -1,0 +1,29 @@
+// The ended state: the program will not run again in this tab, which says
+// so and offers to start afresh.
+import { words } from './words.js';
+import { cancelTimer } from './schedule.js';
+import { closeBox } from './dialog.js';
+import { fullScreenElement, leaveFullScreen, hideStage } from './layout.js';
+
+let ended = false;
+
+export function hasEnded() {
+  return ended;
+}
+
+export function showEnded(status) {
+  ended = true;
+  cancelTimer();
+  closeBox();
+  if (fullScreenElement()) leaveFullScreen();
+  hideStage();
+  document.getElementById('ended').style.display = 'block';
+  document.getElementById('again').focus();
+}
+
+export function prepareEnded() {
+  document.getElementById('ended-text').textContent = words.ended;
+  const again = document.getElementById('again');
+  again.textContent = words.again;
+  again.addEventListener('click', () => location.reload());
+}

@@ -1,0 +1,38 @@
+// The browser tab around the drill: the canvas and its layout, the keys,
+// full screen, the message box's dialog, the print layout and the ended
+// state. It only reports to the program (the calibro_* functions) and
+// carries out what the program asks, through CalibroTab; it keeps nothing,
+// stores nothing and sends nothing.
+import { setTimer, cancelTimer, askForFrame } from './schedule.js';
+import { draw, enterFullScreen, leaveFullScreen } from './layout.js';
+import { openBox, closeBox } from './dialog.js';
+import { queuePrint } from './printing.js';
+import { showEnded } from './ended.js';
+import { words } from './words.js';
+import { startUp } from './startup.js';
+
+// What the program calls in the tab.
+globalThis.CalibroTab = {
+  setTimer,
+  cancelTimer,
+  askForFrame,
+  draw,
+  enterFullScreen,
+  leaveFullScreen,
+  openBox(caption, text, yesNo) {
+    openBox(caption, text, yesNo, words.buttons);
+  },
+  closeBox,
+  queuePrint,
+  ended: showEnded,
+  fileName() {
+    const last = location.pathname.split('/').pop();
+    try {
+      return decodeURIComponent(last) || 'calibro.html';
+    } catch (error) {
+      return last || 'calibro.html';
+    }
+  }
+};
+
+startUp();

@@ -1,0 +1,25 @@
+// The tab's own words, in the browser's language: Italian where it is
+// Italian, English otherwise. The message box's words are the program's.
+
+export const language = navigator.language || '';
+export const italian = /^it\b/i.test(language);
+
+export const words = italian ? {
+  note: [
+    'Esercitazione sulla lettura del calibro a nonio ventesimale: scrivi il tuo nome, scegli il numero di letture, leggi la misura sul calibro e scrivila.',
+    'Tasti: lettere e cifre, Backspace e Invio per i campi; + e - per il numero di letture; S e N per rispondere; F1 per uscire; Pausa per fermare (un tasto riprende); Alt+Invio per lo schermo intero.',
+    'Tutto resta su questo computer: la pagina non invia nulla e non salva nulla.'
+  ],
+  buttons: { yes: 'Sì', no: 'No', ok: 'OK' },
+  ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
+  again: 'Ricomincia'
+} : {
+  note: [
+    'A drill in reading a vernier caliper whose vernier divides the millimetre into twentieths: type your name, choose how many readings, read each measure on the caliper and type it.',
+    'Keys: letters and digits, Backspace and Enter for the fields; + and - for the number of readings; S (yes) and N (no) to answer; F1 to leave; Pause to freeze (any key goes on); Alt+Enter for full screen.',
+    'Everything stays on this computer: the page sends nothing anywhere and stores nothing.'
+  ],
+  buttons: { yes: 'Yes', no: 'No', ok: 'OK' },
+  ended: 'The drill has ended. This tab can be closed.',
+  again: 'Start again'
+};
