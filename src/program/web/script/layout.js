@@ -10,6 +10,9 @@ const context = canvas.getContext('2d', { alpha: false });
 const frame = document.createElement('canvas');
 const frameContext = frame.getContext('2d');
 const note = document.getElementById('note');
+const printAgainRow = document.getElementById('print-again-row');
+// The first picture is on the canvas: the program started.
+let drawn = false;
 
 export function fullScreenElement() {
   return document.fullscreenElement || document.webkitFullscreenElement || null;
@@ -27,9 +30,9 @@ export function layOut() {
     canvas.style.marginLeft = '';
   } else {
     // The largest whole multiple of 640 × 350 device pixels that fits
-    // beside the note below it.
+    // beside the button and the note below it.
     const roomWidth = document.documentElement.clientWidth * ratio;
-    const roomHeight = Math.max(0, window.innerHeight - note.offsetHeight - 24) * ratio;
+    const roomHeight = Math.max(0, window.innerHeight - printAgainRow.offsetHeight - note.offsetHeight - 24) * ratio;
     scale = Math.max(1, Math.floor(Math.min(roomWidth / 640, roomHeight / 350)));
     width = 640 * scale;
     height = 350 * scale;
@@ -45,7 +48,12 @@ export function layOut() {
   call('_calibro_laid_out', width, height, scale);
 }
 
+export function hasDrawn() {
+  return drawn;
+}
+
 export function draw(rgba, width, height, fullScreen, smoothing, left, top, areaWidth, areaHeight) {
+  drawn = true;
   if (rgba) {
     if (frame.width !== width || frame.height !== height) {
       frame.width = width;

@@ -1,12 +1,59 @@
 // The tab's start: its words and its watchers in place, then the program's
-// runtime, which calls the program's main; the first layout follows.
+// runtime, which calls the program's main; the first layout follows. Where
+// the program cannot start, the tab says why in place of the picture.
 import { italian, words } from './words.js';
-import { allowCalls, whenTrapped, isArithmeticTrap } from './program.js';
-import { layOut, watchLayout } from './layout.js';
+import { allowCalls, stopCalls, whenTrapped, isArithmeticTrap } from './program.js';
+import { layOut, watchLayout, hideStage, hasDrawn } from './layout.js';
 import { watchKeys } from './keys.js';
 import { openBox, watchDialog } from './dialog.js';
-import { watchLeaving } from './printing.js';
+import { watchLeaving, watchPrinting } from './printing.js';
 import { prepareEnded, showEnded } from './ended.js';
+import { cancelTimer } from './schedule.js';
+
+let startFailed = false;
+
+// `cause` is one of words.startFailed's: missing, refused or error, with
+// what the browser or the program said where it said something.
+function showStartFailure(cause, detail) {
+  if (startFailed) return;
+  startFailed = true;
+  stopCalls();
+  cancelTimer();
+  hideStage();
+  const failure = document.getElementById('start-failure');
+  const reason = detail === undefined ? words.startFailed[cause] : `${words.startFailed[cause]}: ${String(detail)}`;
+  for (const text of [words.startFailed.heading, reason, words.startFailed.advice]) {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = text;
+    failure.appendChild(paragraph);
+  }
+  failure.style.display = 'block';
+}
+
+// The module is compiled and instantiated off the page's thread, from the
+// bytes the script holds: several browsers refuse to compile a module over
+// 4 KB on it, and nothing may be fetched (the page's policy allows no
+// connection, not even to the data: address the runtime would fetch).
+// wasmBinaryFile and tryParseAsDataURI are the runtime's, which follows.
+function instantiateFromTheScript(imports, receiveInstance) {
+  let bytes;
+  try {
+    bytes = tryParseAsDataURI(wasmBinaryFile);
+  } catch (error) {
+    showStartFailure('error', error);
+    return {};
+  }
+  WebAssembly.instantiate(bytes, imports).then((result) => {
+    // The runtime's start and the program's main run in here.
+    try {
+      receiveInstance(result.instance, result.module);
+    } catch (error) {
+      if (error !== 'unwind') showStartFailure('error', error);
+    }
+  }, (error) => showStartFailure('refused', error));
+  // The exports come with the instance.
+  return {};
+}
 
 function writeNote() {
   const note = document.getElementById('note');
@@ -19,9 +66,12 @@ function writeNote() {
 }
 
 // A trap ends the program: an integer division by zero as the critical
-// error's box, whose OK shows the end.
+// error's box, whose OK shows the end. Before the first picture the program
+// did not start.
 function onTrap(error) {
-  if (isArithmeticTrap(error)) {
+  if (!hasDrawn()) {
+    showStartFailure('error', error);
+  } else if (isArithmeticTrap(error)) {
     openBox('Critical Error', 'Division by zero', false, words.buttons, () => showEnded(0));
   } else {
     console.error(error);
@@ -38,6 +88,16 @@ export function startUp() {
   watchLayout();
   watchDialog();
   watchLeaving();
+  watchPrinting(words.printAgain);
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    showStartFailure('missing');
+    return;
+  }
+  Module.instantiateWasm = instantiateFromTheScript;
+  // The runtime's own end at a fault (its abort), at the start.
+  Module.onAbort = (what) => {
+    if (!hasDrawn()) showStartFailure('error', what);
+  };
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => allowCalls());
   Module.postRun = Module.postRun || [];
