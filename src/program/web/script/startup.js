@@ -34,11 +34,21 @@ function showStartFailure(cause, detail) {
 // bytes the script holds: several browsers refuse to compile a module over
 // 4 KB on it, and nothing may be fetched (the page's policy allows no
 // connection, not even to the data: address the runtime would fetch).
-// wasmBinaryFile and tryParseAsDataURI are the runtime's, which follows.
+// wasmBinaryFile (the module as a data: address) and tryParseAsDataURI are
+// the runtime's, whose script follows.
+function embeddedModule() {
+  // The browser's own base64 decoder, where it has one, takes a fraction of
+  // a millisecond where the runtime's takes several.
+  if (typeof Uint8Array.fromBase64 === 'function') {
+    return Uint8Array.fromBase64(wasmBinaryFile.slice(wasmBinaryFile.indexOf(',') + 1));
+  }
+  return tryParseAsDataURI(wasmBinaryFile);
+}
+
 function instantiateFromTheScript(imports, receiveInstance) {
   let bytes;
   try {
-    bytes = tryParseAsDataURI(wasmBinaryFile);
+    bytes = embeddedModule();
   } catch (error) {
     showStartFailure('error', error);
     return {};
