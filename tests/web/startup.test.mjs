@@ -36,6 +36,8 @@ function refuseSynchronousCompilation() {
   Instance.prototype = RealInstance.prototype;
   WebAssembly.Module = Module;
   WebAssembly.Instance = Instance;
+  // Nor had those browsers a base64 decoder of their own.
+  delete Uint8Array.fromBase64;
 }
 
 function removeWebAssembly() {
@@ -84,6 +86,7 @@ test('where the page\'s thread may not compile a module over 4 KB, the page star
     }
   });
   assert.match(refused, /^RangeError: WebAssembly.Compile is disallowed on the main thread/);
+  assert.equal(await drill.page.evaluate(() => typeof Uint8Array.fromBase64), 'undefined');
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   await drill.press('x');
   await drill.expectPicture('drill_title');
