@@ -11,7 +11,11 @@
 #include "display/startup.h"
 #include "display/web_tab.h"
 #include "input/browser_keys.h"
+#include "input/keyboard.h"
+#include "platform/cp437.h"
 #include "platform/keyboard_state.h"
+#include "screen/errors.h"
+#include "screen/screen_pages.h"
 
 #include <emscripten.h>
 
@@ -20,6 +24,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -58,6 +63,24 @@ EMSCRIPTEN_KEEPALIVE int calibro_key_code(int ctrl)
 {
     return static_cast<int>(
         key_code_of_browser_key({ .code = key_code_name.data(), .key = key_name.data(), .ctrl = ctrl != 0 }));
+}
+
+// A key went down while the message box's dialog was open, its names
+// written: 1 when it is a break key, which ends the program from a box too
+// (and which the tab then keeps from the browser), 0 for any other.
+EMSCRIPTEN_KEEPALIVE int calibro_box_key(int ctrl)
+{
+    if (the_tab == nullptr || the_tab->ended) {
+        return 0;
+    }
+    const KeyCode code
+        = key_code_of_browser_key({ .code = key_code_name.data(), .key = key_name.data(), .ctrl = ctrl != 0 });
+    if (code != key_break) {
+        return 0;
+    }
+    key_down(the_tab->runtime, code);
+    look_at_work(*the_tab);
+    return 1;
 }
 
 // A key went down (pressed 1) or up (0), with its key code (0: none) and the
@@ -142,6 +165,37 @@ EMSCRIPTEN_KEEPALIVE void calibro_box_answered(int answer)
     look_at_work(*the_tab);
 }
 
+// The drill's picture, whose whole multiples the windowed tab shows.
+EMSCRIPTEN_KEEPALIVE int calibro_picture_width()
+{
+    return mode9_width;
+}
+
+EMSCRIPTEN_KEEPALIVE int calibro_picture_height()
+{
+    return mode9_height;
+}
+
+// The critical error's box that the tab shows by itself when a WebAssembly
+// trap of an integer division ended the program, in UTF-8. The tab reads it
+// at start-up, while the program can still be called.
+EMSCRIPTEN_KEEPALIVE const char* calibro_trap_box_caption()
+{
+    static const std::string caption = utf8_of_cp437(critical_message(division_by_zero_error).caption);
+    return caption.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* calibro_trap_box_text()
+{
+    static const std::string text = utf8_lines_of_cp437(critical_message(division_by_zero_error).text);
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* calibro_trap_box_button()
+{
+    return the_tab != nullptr ? the_tab->message_boxes->words().ok.c_str() : "";
+}
+
 // Whether leaving the tab now would lose report lines that were never sent
 // to the print dialog.
 EMSCRIPTEN_KEEPALIVE int calibro_report_unsent()
@@ -162,8 +216,10 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
         .printer = &tab.printer,
         .process = tab.process.get(),
         .hand_back = tab.hand_back.get() };
+    // The program's texts, its boxes' captions with the file name too, are in
+    // code page 437; the tab names its file in UTF-8.
     char* file_name = tab_file_name();
-    runtime.program_name = file_name;
+    runtime.program_name = cp437_of_utf8(file_name);
     std::free(file_name);
 
     start_up(runtime, nullptr, nullptr);

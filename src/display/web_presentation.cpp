@@ -3,6 +3,7 @@
 
 #include "display/presentation_logic.h"
 #include "display/web_tab.h"
+#include "platform/web_rgba.h"
 
 #include <emscripten.h>
 
@@ -55,14 +56,7 @@ void present(BrowserTab& tab)
     const std::size_t count = static_cast<std::size_t>(slot.width) * static_cast<std::size_t>(slot.height);
     const bool changed = choice.changed || tab.rgba.size() != count * 4;
     if (changed) {
-        tab.rgba.resize(count * 4);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t colour = slot.pixels[i];
-            tab.rgba[i * 4] = static_cast<std::uint8_t>(colour >> 16);
-            tab.rgba[i * 4 + 1] = static_cast<std::uint8_t>(colour >> 8);
-            tab.rgba[i * 4 + 2] = static_cast<std::uint8_t>(colour);
-            tab.rgba[i * 4 + 3] = static_cast<std::uint8_t>(colour >> 24);
-        }
+        write_canvas_rgba(tab.rgba, count, [&slot](std::size_t i) { return slot.pixels[i]; });
     }
     const PresentationState& presentation = runtime.presentation;
     const bool full_screen = presentation.fullscreen_mode != windowed;

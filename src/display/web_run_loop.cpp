@@ -14,6 +14,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ EM_JS(void, cancel_tab_timer, (), {
 });
 EM_JS(void, ask_for_animation_frame, (), {
     CalibroTab.askForFrame();
+});
+EM_JS(char*, tab_language, (), {
+    return allocateUTF8(CalibroTab.language());
 });
 EM_JS(void, show_program_ended, (int status), {
     CalibroTab.ended(status);
@@ -103,6 +107,15 @@ bool wait_for_answer(BrowserTab& tab, const std::function<bool()>& answered)
     }
 }
 
+std::unique_ptr<WebMessageBoxes> make_message_boxes(BrowserTab& tab)
+{
+    char* language = tab_language();
+    auto boxes = std::make_unique<WebMessageBoxes>(
+        language, [&tab](const std::function<bool()>& answered) { return wait_for_answer(tab, answered); });
+    std::free(language);
+    return boxes;
+}
+
 } // namespace
 
 class TabHandBack final : public DrillHandBack {
@@ -152,8 +165,7 @@ BrowserTab* the_tab = nullptr;
 BrowserTab::BrowserTab(Runtime& owner)
     : runtime(owner)
     , drill([this] { run_drill_thread(runtime); })
-    , message_boxes(std::make_unique<WebMessageBoxes>(
-          [this](const std::function<bool()>& answered) { return wait_for_answer(*this, answered); }))
+    , message_boxes(make_message_boxes(*this))
     , process(std::make_unique<TabProcess>(*this))
     , hand_back(std::make_unique<TabHandBack>(*this))
 {

@@ -5,19 +5,41 @@
 #include <emscripten.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
 // clang-format off
-EM_JS(void, open_page_dialog, (const char* caption, const char* text, int yes_no), {
-    CalibroTab.openBox(UTF8ToString(caption), UTF8ToString(text), yes_no !== 0);
+EM_JS(void, open_tab_dialog, (const char* caption, const char* text, const char* first, const char* second), {
+    CalibroTab.openBox(UTF8ToString(caption), UTF8ToString(text),
+                       second ? [UTF8ToString(first), UTF8ToString(second)] : [UTF8ToString(first)]);
 });
-EM_JS(void, close_page_dialog, (), {
+EM_JS(void, close_tab_dialog, (), {
     CalibroTab.closeBox();
 });
 // clang-format on
 
+std::string utf8_of_latin1(std::string_view text)
+{
+    std::string utf8;
+    for (const char byte : text) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x80) {
+            utf8 += byte;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (code >> 6));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 } // namespace
+
+TabBoxWords tab_box_words(const BoxWords& words)
+{
+    return { utf8_of_latin1(words.yes), utf8_of_latin1(words.no), utf8_of_latin1(words.ok) };
+}
 
 MessageBoxResult WebMessageBoxes::show_message_box(const MessageBoxRequest& request)
 {
@@ -28,7 +50,11 @@ MessageBoxResult WebMessageBoxes::show_message_box(const MessageBoxRequest& requ
     const std::string text = utf8_lines_of_cp437(request.text);
     open_ = true;
     answer_ = MessageBoxResult::not_shown;
-    open_page_dialog(caption.c_str(), text.c_str(), request.buttons == MessageBoxButtons::yes_no ? 1 : 0);
+    if (request.buttons == MessageBoxButtons::yes_no) {
+        open_tab_dialog(caption.c_str(), text.c_str(), words_.yes.c_str(), words_.no.c_str());
+    } else {
+        open_tab_dialog(caption.c_str(), text.c_str(), words_.ok.c_str(), nullptr);
+    }
     if (!wait_([this] { return !open_; })) {
         // Shown, but nobody can wait for it here: it is answered by itself.
         return request.buttons == MessageBoxButtons::yes_no ? MessageBoxResult::yes : MessageBoxResult::ok;
@@ -42,7 +68,7 @@ void WebMessageBoxes::withdraw_all_boxes()
     if (open_) {
         answer_ = MessageBoxResult::not_shown;
         open_ = false;
-        close_page_dialog();
+        close_tab_dialog();
     }
 }
 
@@ -53,5 +79,5 @@ void WebMessageBoxes::answer(MessageBoxResult result)
     }
     answer_ = result;
     open_ = false;
-    close_page_dialog();
+    close_tab_dialog();
 }

@@ -596,16 +596,10 @@ MessageBoxResult X11MessageBoxes::show_message_box(const MessageBoxRequest& requ
 
 BoxWords box_words(const char* lc_all, const char* lc_messages, const char* lang)
 {
-    const char* locale = "";
     for (const char* setting : { lc_all, lc_messages, lang }) {
         if (setting != nullptr && *setting != '\0') {
-            locale = setting;
-            break;
+            return box_words_of_language(setting);
         }
     }
-    const std::string_view name(locale);
-    if (name.starts_with("it_") || name == "it" || name.starts_with("it.") || name.starts_with("it@")) {
-        return { "S\xEC", "No", "OK" };
-    }
-    return { "Yes", "No", "OK" };
+    return box_words_of_language("");
 }

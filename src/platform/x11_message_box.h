@@ -5,21 +5,15 @@
 // number of threads may show boxes at once without sharing Xlib state with
 // the program's window or with each other.
 
+#include "platform/box_words.h"
 #include "platform/message_box.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 
-// The buttons' words in the desktop's language, as Windows' own box speaks
-// the user's: Italian under an Italian locale, English otherwise. The locale
-// is the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
-// Latin-1, as the box draws its buttons.
-struct BoxWords {
-    const char* yes;
-    const char* no;
-    const char* ok;
-};
+// The buttons' words in the desktop's language: the locale's, which is the
+// first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
 [[nodiscard]] BoxWords box_words(const char* lc_all, const char* lc_messages, const char* lang);
 
 class X11MessageBoxes final : public MessageBoxes {
@@ -48,6 +42,6 @@ private:
     std::function<void()> break_handler_;
     // The desktop's language, as the process started.
     const BoxWords words_ = box_words(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-    std::atomic<unsigned long> owner_window_{0};
-    std::atomic<bool> withdrawn_{false};
+    std::atomic<unsigned long> owner_window_ { 0 };
+    std::atomic<bool> withdrawn_ { false };
 };

@@ -6,26 +6,21 @@
 #include <atomic>
 #include <string>
 
-namespace {
-
-struct CriticalMessage {
-    const char* text;
-    std::string caption;
-};
-
 CriticalMessage critical_message(ErrorCode number)
 {
-    if (number == 11) {
-        return {"Division by zero", "Critical Error"};
+    if (number == division_by_zero_error) {
+        return { "Division by zero", "Critical Error" };
     }
     if (number == 256) {
-        return {"Out of stack space", "Critical Error"};
+        return { "Out of stack space", "Critical Error" };
     }
     if (number == 257) {
-        return {"Out of memory", "Critical Error #1"};
+        return { "Out of memory", "Critical Error #1" };
     }
-    return {"Out of memory", "Critical Error #" + std::to_string(number - 500)};
+    return { "Out of memory", "Critical Error #" + std::to_string(number - 500) };
 }
+
+namespace {
 
 // The fault handler has no other way to reach the program's state.
 std::atomic<Runtime*> fault_runtime { nullptr };
@@ -34,25 +29,25 @@ void on_arithmetic_fault()
 {
     // Returning would run the faulting instruction again; the critical
     // error ends the process instead.
-    raise_error(*fault_runtime.load(), 11);
+    raise_error(*fault_runtime.load(), division_by_zero_error);
 }
 
 } // namespace
 
 bool is_critical_error(ErrorCode number)
 {
-    return number == 11 || number == 256 || number == 257 || (number >= 502 && number <= 518);
+    return number == division_by_zero_error || number == 256 || number == 257 || (number >= 502 && number <= 518);
 }
 
 void raise_error(Runtime& runtime, ErrorCode number)
 {
     if (is_critical_error(number)) {
         const CriticalMessage message = critical_message(number);
-        (void)runtime.platform.message_boxes->show_message_box({.text = message.text,
-                                                                 .caption = message.caption,
-                                                                 .buttons = MessageBoxButtons::ok,
-                                                                 .modality = MessageBoxModality::system_modal,
-                                                                 .owned_by_program_window = true});
+        (void)runtime.platform.message_boxes->show_message_box({ .text = message.text,
+            .caption = message.caption,
+            .buttons = MessageBoxButtons::ok,
+            .modality = MessageBoxModality::system_modal,
+            .owned_by_program_window = true });
         runtime.platform.process->end_process(0);
     }
     if (runtime.errors.pending_error != 0) {

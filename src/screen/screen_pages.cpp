@@ -70,8 +70,8 @@ std::unique_ptr<ScreenImage> make_mode9_page(std::vector<std::uint8_t> storage)
     auto page = std::make_unique<ScreenImage>();
     page->valid = 1;
     page->is_text = 0;
-    page->width = 640;
-    page->height = 350;
+    page->width = mode9_width;
+    page->height = mode9_height;
     page->bytes_per_pixel = 1;
     page->bits_per_pixel = 4;
     page->color_mask = 15;
@@ -79,12 +79,12 @@ std::unique_ptr<ScreenImage> make_mode9_page(std::vector<std::uint8_t> storage)
     page->foreground = 15;
     page->background = 0;
     page->draw_color = 15;
-    storage.assign(std::size_t { 640 } * 350, 0);
+    storage.assign(std::size_t { mode9_width } * mode9_height, 0);
     page->pixels = std::move(storage);
     page->palette = std::make_shared<Palette>();
     std::copy(mode9_palette.begin(), mode9_palette.end(), page->palette->begin());
     page->print_mode = 3;
-    page->graphics = graphics_for_size(640, 350);
+    page->graphics = graphics_for_size(mode9_width, mode9_height);
     apply_font(*page, 14);
     return page;
 }

@@ -87,6 +87,9 @@ private:
 // tables cannot grow (then a critical error has been raised).
 [[nodiscard]] int ensure_page(Runtime& runtime, int page);
 
+// Mode 9's page size: the drill's picture.
+inline constexpr int mode9_width = 640;
+inline constexpr int mode9_height = 350;
 // Mode 9's 640 × 350 page with 16 colours and 8 × 14 cells, as a mode
 // change leaves it; its pixels go into `storage`, which may be a used buffer.
 [[nodiscard]] std::unique_ptr<ScreenImage> make_mode9_page(std::vector<std::uint8_t> storage = {});

@@ -2,7 +2,7 @@
 // OK or Yes/No. Its answer goes to the program, or to whoever opened it
 // when the program can no longer take one.
 import { call } from './program.js';
-import { writeKeyNames, noteLockStates } from './keys.js';
+import { writeKeyNames } from './keys.js';
 
 const box = document.getElementById('box');
 const boxFirst = document.getElementById('box-first');
@@ -18,15 +18,15 @@ export function boxOpen() {
   return box.open;
 }
 
-// `yes`, `no` and `ok` are the buttons' words.
-export function openBox(caption, text, yesNo, buttonWords, answered = null) {
-  boxYesNo = yesNo;
+// `buttons` are the buttons' words: OK's alone, or Yes's and No's.
+export function openBox(caption, text, buttons, answered = null) {
+  boxYesNo = buttons.length > 1;
   boxAnswered = answered;
   document.getElementById('box-caption').textContent = caption;
   document.getElementById('box-text').textContent = text;
-  boxFirst.textContent = yesNo ? buttonWords.yes : buttonWords.ok;
-  boxSecond.textContent = buttonWords.no;
-  boxSecond.style.display = yesNo ? '' : 'none';
+  boxFirst.textContent = buttons[0];
+  boxSecond.textContent = boxYesNo ? buttons[1] : '';
+  boxSecond.style.display = boxYesNo ? '' : 'none';
   boxWaiting = true;
   if (!box.open) box.showModal();
   boxFirst.focus();
@@ -71,13 +71,9 @@ export function watchDialog() {
       answerBox(0);
     }
   });
+  // The program says which keys are its break keys, which end it from a box too.
   box.addEventListener('keydown', (event) => {
-    // The break keys end the program from a box too.
-    if (event.ctrlKey && (event.code === 'Pause' || event.code === 'ScrollLock')) {
-      event.preventDefault();
-      writeKeyNames(event);
-      const { capsLock, numLock } = noteLockStates(event);
-      call('_calibro_key', 1, call('_calibro_key_code', 1), capsLock, numLock);
-    }
+    writeKeyNames(event);
+    if (call('_calibro_box_key', event.ctrlKey ? 1 : 0) !== 0) event.preventDefault();
   });
 }

@@ -12,7 +12,7 @@ const modifiersDown = new Set();
 let locks = { capsLock: 0, numLock: 0 };
 
 // The event's lock states, which become the last ones seen.
-export function noteLockStates(event) {
+function noteLockStates(event) {
   if (event.getModifierState) {
     locks = { capsLock: event.getModifierState('CapsLock') ? 1 : 0, numLock: event.getModifierState('NumLock') ? 1 : 0 };
   }

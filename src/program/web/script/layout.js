@@ -6,9 +6,11 @@ import { call, callsAllowed } from './program.js';
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', { alpha: false });
-// The program's frame at 1:1, which the canvas shows scaled.
+// The program's frame at 1:1, which the canvas shows scaled, and its pixels,
+// one image from frame to frame while the frame's size stays.
 const frame = document.createElement('canvas');
 const frameContext = frame.getContext('2d');
+let frameImage = null;
 const note = document.getElementById('note');
 const printAgainRow = document.getElementById('print-again-row');
 // The first picture is on the canvas: the program started.
@@ -29,13 +31,15 @@ export function layOut() {
     canvas.style.height = '';
     canvas.style.marginLeft = '';
   } else {
-    // The largest whole multiple of 640 × 350 device pixels that fits
-    // beside the button and the note below it.
+    // The largest whole multiple of the program's picture in device pixels
+    // that fits beside the button and the note below it.
+    const pictureWidth = call('_calibro_picture_width');
+    const pictureHeight = call('_calibro_picture_height');
     const roomWidth = document.documentElement.clientWidth * ratio;
     const roomHeight = Math.max(0, window.innerHeight - printAgainRow.offsetHeight - note.offsetHeight - 24) * ratio;
-    scale = Math.max(1, Math.floor(Math.min(roomWidth / 640, roomHeight / 350)));
-    width = 640 * scale;
-    height = 350 * scale;
+    scale = Math.max(1, Math.floor(Math.min(roomWidth / pictureWidth, roomHeight / pictureHeight)));
+    width = pictureWidth * scale;
+    height = pictureHeight * scale;
     canvas.style.width = (width / ratio) + 'px';
     canvas.style.height = (height / ratio) + 'px';
     // On a whole device pixel, so that no pixel of the picture is resampled.
@@ -59,7 +63,11 @@ export function draw(rgba, width, height, fullScreen, smoothing, left, top, area
       frame.width = width;
       frame.height = height;
     }
-    frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    if (!frameImage || frameImage.width !== width || frameImage.height !== height) {
+      frameImage = new ImageData(width, height);
+    }
+    frameImage.data.set(rgba);
+    frameContext.putImageData(frameImage, 0, 0);
   }
   context.imageSmoothingEnabled = smoothing;
   if (fullScreen) {

@@ -2,7 +2,7 @@
 // runtime, which calls the program's main; the first layout follows. Where
 // the program cannot start, the tab says why in place of the picture.
 import { italian, words } from './words.js';
-import { allowCalls, stopCalls, whenTrapped, isArithmeticTrap } from './program.js';
+import { allowCalls, call, stopCalls, whenTrapped, isArithmeticTrap, programString } from './program.js';
 import { layOut, watchLayout, hideStage, hasDrawn } from './layout.js';
 import { watchKeys } from './keys.js';
 import { openBox, watchDialog } from './dialog.js';
@@ -75,14 +75,26 @@ function writeNote() {
   document.documentElement.lang = italian ? 'it' : 'en';
 }
 
+// The program's box for an integer division by zero, asked for while the
+// program can be called; a trap may come when it no longer can.
+let trapBox = null;
+
+function readTrapBox() {
+  trapBox = {
+    caption: programString(call('_calibro_trap_box_caption')),
+    text: programString(call('_calibro_trap_box_text')),
+    button: programString(call('_calibro_trap_box_button'))
+  };
+}
+
 // A trap ends the program: an integer division by zero as the critical
 // error's box, whose OK shows the end. Before the first picture the program
 // did not start.
 function onTrap(error) {
   if (!hasDrawn()) {
     showStartFailure('error', error);
-  } else if (isArithmeticTrap(error)) {
-    openBox('Critical Error', 'Division by zero', false, words.buttons, () => showEnded(0));
+  } else if (isArithmeticTrap(error) && trapBox) {
+    openBox(trapBox.caption, trapBox.text, [trapBox.button], () => showEnded(0));
   } else {
     console.error(error);
     showEnded(1);
@@ -111,5 +123,8 @@ export function startUp() {
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => allowCalls());
   Module.postRun = Module.postRun || [];
-  Module.postRun.push(() => layOut());
+  Module.postRun.push(() => {
+    readTrapBox();
+    layOut();
+  });
 }

@@ -8,7 +8,7 @@ import { draw, enterFullScreen, leaveFullScreen } from './layout.js';
 import { openBox, closeBox } from './dialog.js';
 import { queuePrint } from './printing.js';
 import { showEnded } from './ended.js';
-import { words } from './words.js';
+import { language } from './words.js';
 import { startUp } from './startup.js';
 
 // What the program calls in the tab.
@@ -19,12 +19,14 @@ globalThis.CalibroTab = {
   draw,
   enterFullScreen,
   leaveFullScreen,
-  openBox(caption, text, yesNo) {
-    openBox(caption, text, yesNo, words.buttons);
-  },
+  openBox,
   closeBox,
   queuePrint,
   ended: showEnded,
+  // The tab's language tag, in which the program labels its boxes.
+  language() {
+    return language;
+  },
   fileName() {
     const last = location.pathname.split('/').pop();
     try {

@@ -1,8 +1,9 @@
-// The tab's own words, in the browser's language: Italian where it is
-// Italian, English otherwise. The message box's words are the program's.
+// The tab's language, the browser's where it is Italian, English otherwise,
+// and the tab's own words in it. The program labels its message boxes in the
+// same language (CalibroTab.language), from its own table.
 
-export const language = navigator.language || '';
-export const italian = /^it\b/i.test(language);
+export const italian = /^it\b/i.test(navigator.language || '');
+export const language = italian ? 'it' : 'en';
 
 export const words = italian ? {
   note: [
@@ -10,7 +11,6 @@ export const words = italian ? {
     'Tasti: lettere e cifre, Backspace e Invio per i campi; + e - per il numero di letture; S e N per rispondere; F1 per uscire; Pausa per fermare (un tasto riprende); Alt+Invio per lo schermo intero.',
     'Tutto resta su questo computer: la pagina non invia nulla e non salva nulla.'
   ],
-  buttons: { yes: 'Sì', no: 'No', ok: 'OK' },
   ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
   again: 'Ricomincia',
   printAgain: 'Stampa di nuovo il resoconto',
@@ -29,7 +29,6 @@ export const words = italian ? {
     'Keys: letters and digits, Backspace and Enter for the fields; + and - for the number of readings; S (yes) and N (no) to answer; F1 to leave; Pause to freeze (any key goes on); Alt+Enter for full screen.',
     'Everything stays on this computer: the page sends nothing anywhere and stores nothing.'
   ],
-  buttons: { yes: 'Yes', no: 'No', ok: 'OK' },
   ended: 'The drill has ended. This tab can be closed.',
   again: 'Start again',
   printAgain: 'Print the report again',
