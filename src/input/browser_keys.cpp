@@ -95,10 +95,39 @@ int function_key(std::string_view key)
     return number >= toolkit_f1 && number <= toolkit_f12 ? number : 0;
 }
 
+// Keys the browser keeps, whatever the program would make of them: Tab and
+// Shift+Tab move the focus out of the page and back (no keyboard trap), F5
+// and Ctrl+R reload, F11 is the browser's own full screen, F12 its developer
+// tools, and Ctrl with +, - or 0 its zoom, which a student with low vision
+// may need.
+bool browser_keeps(const BrowserKeyEvent& event)
+{
+    if (event.key == "Tab") {
+        return true;
+    }
+    if (const int function = function_key(event.key); function == 5 || function == 11 || function == 12) {
+        return true;
+    }
+    if (!event.ctrl) {
+        return false;
+    }
+    // "=" is the key of + without Shift on many layouts, which the browser zooms with too.
+    constexpr std::string_view ctrl_keys[] = { "r", "R", "+", "=", "-", "0" };
+    for (const std::string_view key : ctrl_keys) {
+        if (event.key == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 KeyCode key_code_of_browser_key(const BrowserKeyEvent& event)
 {
+    if (browser_keeps(event)) {
+        return 0;
+    }
     if (event.code == "Pause" || event.code == "ScrollLock") {
         // The break keys' rule with the event's own Ctrl: the page's held
         // keys miss a Ctrl pressed while its dialog had the keyboard.

@@ -35,11 +35,13 @@ TEST(BrowserKeys, EventsBecomeTheToolkitsKeyCodes)
         { "Enter", { "Enter", "Enter" }, 13 },
         { "Backspace", { "Backspace", "Backspace" }, 8 },
         { "Ctrl with Backspace is Delete", { "Backspace", "Backspace", true }, 0x5300 },
-        { "Tab", { "Tab", "Tab" }, 9 },
+        { "R without Ctrl", { "KeyR", "r" }, 'r' },
+        { "the digit 0 without Ctrl", { "Digit0", "0" }, '0' },
+        { "Ctrl with a letter other than R", { "KeyS", "s", true }, 's' },
         { "Escape", { "Escape", "Escape" }, 27 },
         { "F1", { "F1", "F1" }, 0x3B00 },
         { "F10", { "F10", "F10" }, 0x4400 },
-        { "F12", { "F12", "F12" }, 0x8600 },
+        { "F9", { "F9", "F9" }, 0x4300 },
         { "F13 is not the toolkit's", { "F13", "F13" }, 0 },
         { "an arrow", { "ArrowUp", "ArrowUp" }, 0x4800 },
         { "Pause", { "Pause", "Pause" }, key_pause },
@@ -55,6 +57,36 @@ TEST(BrowserKeys, EventsBecomeTheToolkitsKeyCodes)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(key_code_of_browser_key(c.event), c.expected) << c.what;
+    }
+}
+
+// The page leaves these to the browser (code 0): focus, reload, the
+// browser's full screen and developer tools, zoom.
+TEST(BrowserKeys, KeysTheBrowserKeepsAreNotTheProgramsKeys)
+{
+    struct Case {
+        const char* what;
+        BrowserKeyEvent event;
+    };
+    const Case cases[] = {
+        { "Tab", { "Tab", "Tab" } },
+        { "Ctrl+Tab", { "Tab", "Tab", true } },
+        { "F5", { "F5", "F5" } },
+        { "Ctrl+F5", { "F5", "F5", true } },
+        { "F11", { "F11", "F11" } },
+        { "F12", { "F12", "F12" } },
+        { "Ctrl+R", { "KeyR", "r", true } },
+        { "Ctrl+Shift+R", { "KeyR", "R", true } },
+        { "Ctrl with + (Italian layout)", { "BracketRight", "+", true } },
+        { "Ctrl with = (the US key of +)", { "Equal", "=", true } },
+        { "Ctrl with the keypad's +", { "NumpadAdd", "+", true } },
+        { "Ctrl with -", { "Minus", "-", true } },
+        { "Ctrl with the keypad's -", { "NumpadSubtract", "-", true } },
+        { "Ctrl with 0", { "Digit0", "0", true } },
+        { "Ctrl with the keypad's 0", { "Numpad0", "0", true } },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(key_code_of_browser_key(c.event), 0) << c.what;
     }
 }
 

@@ -3,7 +3,7 @@
 // page's language.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DrillPage, launch, sleep, firstDifference, browserKind } from './support.mjs';
+import { DrillPage, launch, sleep, firstDifference, browserKind, readGolden } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -82,7 +82,7 @@ test('keys the drill takes do not also scroll, navigate or open the browser\'s h
   });
   const keys = [
     ['F1', true], [' ', true], ['Backspace', true], ['ArrowDown', true], ['PageDown', true], ['End', true],
-    ['Tab', true], ['Enter', true], ['KeyA', true], ['Digit5', true], ['Shift', true],
+    ['Enter', true], ['KeyA', true], ['Digit5', true], ['Shift', true],
     // Not the drill's: left to the browser and the system.
     ['Meta', false],
     // Firefox's remote protocol has no Caps Lock key to send.
@@ -95,6 +95,113 @@ test('keys the drill takes do not also scroll, navigate or open the browser\'s h
     assert.equal(prevented[names[key] || key], taken, key);
   }
   assert.equal(await drill.page.evaluate(() => window.scrollY), 0, 'the page did not scroll');
+  await drill.close();
+});
+
+test('the browser keeps Tab, reload, its full screen, its tools and zoom; the drill sees none of them', async () => {
+  const drill = await DrillPage.open(browser);
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press('x');
+  await drill.press('y');
+  await drill.expectPicture('e2e_name');
+  // Sent by the page's script, so that the browser does not act on them
+  // here: whether the page left each to the browser.
+  const keys = [
+    { key: 'Tab', code: 'Tab' },
+    { key: 'Tab', code: 'Tab', shiftKey: true },
+    { key: 'F5', code: 'F5' },
+    { key: 'r', code: 'KeyR', ctrlKey: true },
+    { key: 'R', code: 'KeyR', ctrlKey: true, shiftKey: true },
+    { key: 'F11', code: 'F11' },
+    { key: 'F12', code: 'F12' },
+    { key: '+', code: 'BracketRight', ctrlKey: true },
+    { key: '=', code: 'Equal', ctrlKey: true },
+    { key: '-', code: 'Minus', ctrlKey: true },
+    { key: '0', code: 'Digit0', ctrlKey: true },
+    { key: '+', code: 'NumpadAdd', ctrlKey: true },
+    { key: '+', code: 'Equal', metaKey: true },
+  ];
+  const taken = await drill.page.evaluate((keys) => keys.map((init) => {
+    const down = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
+    document.body.dispatchEvent(down);
+    document.body.dispatchEvent(new KeyboardEvent('keyup', { ...init, bubbles: true, cancelable: true }));
+    return down.defaultPrevented;
+  }), keys);
+  assert.deepEqual(taken.map((prevented, i) => [JSON.stringify(keys[i]), prevented]),
+    keys.map((key) => [JSON.stringify(key), false]));
+  await drill.settle();
+  // None reached the drill: the name field is as it was, and takes letters.
+  await drill.expectPicture('e2e_name', { timeout: 0 });
+  await drill.type('mario rossi');
+  await drill.expectPicture('drill_name_typing');
+  await drill.close();
+});
+
+test('Tab and Shift+Tab move the focus out of the page, and the drill takes the keys again after', async () => {
+  const drill = await DrillPage.open(browser);
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press('x');
+  await drill.press('y');
+  await drill.expectPicture('e2e_name');
+  await drill.page.evaluate(() => {
+    window.__focus = [];
+    window.addEventListener('blur', () => window.__focus.push('blur'));
+    window.addEventListener('focus', () => window.__focus.push('focus'));
+  });
+  const blurs = () => drill.page.evaluate(() => window.__focus.filter((event) => event === 'blur').length);
+  // Through whatever the page holds that takes the focus, and out, either way.
+  // Firefox's headless browser keeps the focus away once it left, and
+  // nothing its protocol sends brings it back: there only Tab is tried.
+  for (const shift of browserKind === 'firefox' ? [false] : [false, true]) {
+    const before = await blurs();
+    let presses = 0;
+    while ((await blurs()) === before && presses < 5) {
+      if (shift) await drill.page.keyboard.down('Shift');
+      await drill.page.keyboard.press('Tab');
+      if (shift) await drill.page.keyboard.up('Shift');
+      await sleep(100);
+      ++presses;
+    }
+    assert.ok((await blurs()) > before, `the page lost the focus after ${presses} ${shift ? 'Shift+Tab' : 'Tab'}`);
+  }
+  // Back, the drill takes the keys again. (A headless browser has no
+  // controls of its own to take the focus: where it went is the browser's
+  // affair, and the protocol sends the keys to the page either way.)
+  await drill.settle();
+  await drill.expectPicture('e2e_name', { timeout: 0 });
+  await drill.type('mario rossi');
+  await drill.expectPicture('drill_name_typing');
+  await drill.close();
+});
+
+test('a drill paused with Num Lock on stays paused across Alt+Tab away and back', async () => {
+  const drill = await DrillPage.open(browser);
+  await drill.page.waitForFunction(() => window.__activity.frames > 4, { timeout: 10000 });
+  // Events as a keyboard with Num Lock on sends them; the page can only
+  // learn the lock states from its events.
+  const send = (type, key, code, extra = {}) => drill.page.evaluate((type, key, code, extra) => {
+    document.body.dispatchEvent(new KeyboardEvent(type, { key, code, modifierNumLock: true, bubbles: true, cancelable: true,
+      ...extra }));
+  }, type, key, code, extra);
+  // Alt held from before the pause, and Tab to the system: the window loses
+  // the focus with Alt down, and Alt comes up when the student is back.
+  await send('keydown', 'Alt', 'AltLeft', { altKey: true });
+  await send('keydown', 'Pause', 'Pause', { altKey: true });
+  await send('keyup', 'Pause', 'Pause', { altKey: true });
+  await drill.settle();
+  const frozen = await drill.picture();
+  assert.notEqual(firstDifference(readGolden('drill_animation_end'), frozen), null, 'paused before the animation\'s end');
+  await drill.page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await sleep(700);
+  assert.equal(firstDifference(frozen, await drill.picture()), null, 'held while away');
+  await drill.page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await send('keyup', 'Alt', 'AltLeft');
+  await sleep(1500);
+  assert.equal(firstDifference(frozen, await drill.picture()), null, 'held after coming back');
+  // The next key resumes it, as before.
+  await send('keydown', 'x', 'KeyX');
+  await send('keyup', 'x', 'KeyX');
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   await drill.close();
 });
 

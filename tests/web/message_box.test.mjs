@@ -104,3 +104,36 @@ test('a critical error shows its box, whose OK ends the program', async () => {
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });
+
+// As Android's back gesture, or a second Escape that the browser lets close
+// the dialog: the dialog closes, and no button was pressed.
+test('a dialog closed without an answer opens again when it asks Yes or No, and takes OK when that is its one answer', async () => {
+  const closeUnanswered = (drill) => drill.page.evaluate(() => document.getElementById('box').close());
+
+  const report = await reportOnTheNameForm();
+  await closeUnanswered(report);
+  await report.page.waitForFunction(() => document.getElementById('box').open, { timeout: 5000 });
+  const shown = await box(report);
+  assert.deepEqual({ caption: shown.caption, buttons: shown.buttons, focused: shown.focused },
+    { caption: 'Unhandled Error #5 - calibro_hooked.html', buttons: ['Sì', 'No'], focused: 'box-first' });
+  // Its answer still reaches the drill.
+  await report.press('Enter');
+  assert.equal((await box(report)).open, false);
+  await report.type('mario rossi');
+  await report.expectPicture('drill_name_typing');
+  assert.equal(await ended(report), false);
+  await report.close();
+
+  const critical = await DrillPage.open(browser, { file: hookedPageFile });
+  await critical.expectPicture('drill_animation_end', { timeout: 15000 });
+  await critical.press('x');
+  await critical.press('y');
+  await critical.page.evaluate(() => Module._calibro_test_raise_error_at_next_step(11));
+  await critical.page.keyboard.press('a');
+  await critical.page.waitForSelector('#box[open]');
+  await closeUnanswered(critical);
+  await critical.page.waitForFunction(() => getComputedStyle(document.getElementById('ended')).display === 'block',
+    { timeout: 5000 });
+  assert.equal((await box(critical)).open, false);
+  await critical.close();
+});

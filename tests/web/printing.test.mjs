@@ -13,6 +13,43 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
+// The print layout as the dialog would print it: one sheet with one
+// picture, the Linux build's printer page pixel for pixel.
+async function expectReportSheet(drill, name) {
+  fs.mkdirSync(outputDir, { recursive: true });
+  const pdf = path.join(outputDir, `${name}.pdf`);
+  // The dialog's own margins, as a printer's unprintable edges would set them.
+  const margin = '12mm';
+  fs.writeFileSync(pdf, await drill.page.pdf({ preferCSSPageSize: true, margin: { top: margin, bottom: margin, left: margin, right: margin } }));
+  const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
+  assert.match(info, /^Pages:\s+1$/m);
+  const prefix = path.join(outputDir, `${name}-picture`);
+  for (const old of fs.readdirSync(outputDir).filter((f) => f.startsWith(`${name}-picture`))) {
+    fs.rmSync(path.join(outputDir, old));
+  }
+  execFileSync('pdfimages', ['-png', pdf, prefix]);
+  const pictures = fs.readdirSync(outputDir).filter((f) => f.startsWith(`${name}-picture`));
+  assert.equal(pictures.length, 1, 'one picture on the sheet');
+  const printed = readPng(path.join(outputDir, pictures[0]));
+  const golden = readGolden('drill_report_page');
+  assert.equal(`${printed.width}×${printed.height}`, `${golden.width}×${golden.height}`);
+  const differing = countDifferences(golden, printed);
+  if (differing !== 0) writeImage(`${name}-ACTUAL`, printed);
+  assert.equal(differing, 0, 'pixels that differ from the Linux printer page');
+}
+
+const prints = (drill) => drill.page.evaluate(() => window.__activity.prints);
+
+// The button that prints the last report again, as the student sees it.
+const printAgain = (drill) => drill.page.evaluate(() => {
+  const button = document.getElementById('print-again');
+  if (!button || button.getClientRects().length === 0 || getComputedStyle(button).visibility === 'hidden') return null;
+  const canvas = document.getElementById('screen');
+  const below = canvas.getClientRects().length === 0
+    || button.getBoundingClientRect().top >= canvas.getBoundingClientRect().bottom;
+  return { text: button.textContent, below, disabled: button.disabled };
+});
+
 test('the mixed run\'s report prints ten quiet seconds after its last line, as the printer page of the Linux build', async () => {
   const drill = await DrillPage.open(browser);
   await drill.runMixedReadings();
@@ -21,38 +58,66 @@ test('the mixed run\'s report prints ten quiet seconds after its last line, as t
   // The clock stands still from here until the test moves it.
   await drill.press('s');
   assert.deepEqual(await drill.leave(), { asked: true, left: false }, 'the report waits on the printer page');
-  const prints = () => drill.page.evaluate(() => window.__activity.prints);
+  assert.equal(await printAgain(drill), null, 'nothing to print again before the first dialog');
   await drill.advanceClock(9999);
   await drill.press('Shift');
   await sleep(300);
-  assert.equal(await prints(), 0, 'the report waits ten seconds');
+  assert.equal(await prints(drill), 0, 'the report waits ten seconds');
   // The last millisecond: the page's own timer prints it, with no key.
   await drill.advanceClock(1);
   await drill.page.waitForFunction(() => window.__activity.prints > 0, { timeout: 5000 });
   await sleep(500);
-  assert.equal(await prints(), 1, 'one page');
+  assert.equal(await prints(drill), 1, 'one page');
 
-  fs.mkdirSync(outputDir, { recursive: true });
-  const pdf = path.join(outputDir, 'report.pdf');
-  // The dialog's own margins, as a printer's unprintable edges would set them.
-  const margin = '12mm';
-  fs.writeFileSync(pdf, await drill.page.pdf({ preferCSSPageSize: true, margin: { top: margin, bottom: margin, left: margin, right: margin } }));
-  const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
-  assert.match(info, /^Pages:\s+1$/m);
-  const prefix = path.join(outputDir, 'report-picture');
-  for (const old of fs.readdirSync(outputDir).filter((f) => f.startsWith('report-picture'))) {
-    fs.rmSync(path.join(outputDir, old));
-  }
-  execFileSync('pdfimages', ['-png', pdf, prefix]);
-  const pictures = fs.readdirSync(outputDir).filter((f) => f.startsWith('report-picture'));
-  assert.equal(pictures.length, 1, 'one picture on the sheet');
-  const printed = readPng(path.join(outputDir, pictures[0]));
-  const golden = readGolden('drill_report_page');
-  assert.equal(`${printed.width}×${printed.height}`, `${golden.width}×${golden.height}`);
-  const differing = countDifferences(golden, printed);
-  if (differing !== 0) writeImage('drill_report_page-ACTUAL', printed);
-  assert.equal(differing, 0, 'pixels that differ from the Linux printer page');
-
+  await expectReportSheet(drill, 'report');
   assert.deepEqual(await drill.leave(), { asked: false, left: true }, 'the report went to the print dialog');
+  await drill.close();
+});
+
+test('after its dialog the report prints again from the button below the picture, also after the end, never over an open dialog', async () => {
+  const drill = await DrillPage.open(browser);
+  await drill.runMixedReadings();
+  await drill.press('s');
+  await drill.advanceClock(10000);
+  await drill.page.waitForFunction(() => window.__activity.prints > 0, { timeout: 5000 });
+  // The stand-in's print returned at once: a dialog that was cancelled.
+  await expectReportSheet(drill, 'report-first');
+  assert.deepEqual(await printAgain(drill), { text: 'Stampa di nuovo il resoconto', below: true, disabled: false });
+
+  await drill.page.click('#print-again');
+  await drill.page.waitForFunction(() => window.__activity.prints === 2, { timeout: 5000 });
+  await expectReportSheet(drill, 'report-again');
+  // After the report the drill asks for the next name, and the click gave
+  // the keyboard back to it: the space bar is the name's, and prints nothing.
+  await drill.expectPicture('e2e_name');
+  await drill.type('mario rossi');
+  await drill.expectPicture('drill_name_typing');
+  assert.equal(await prints(drill), 2);
+
+  // A dialog that the browser keeps open after print() returned (as where
+  // print() does not wait for it): the button opens none over it.
+  await drill.page.evaluate(() => {
+    window.print = () => {
+      window.__activity.prints += 1;
+      window.dispatchEvent(new Event('beforeprint'));
+    };
+  });
+  await drill.page.click('#print-again');
+  await drill.page.waitForFunction(() => window.__activity.prints === 3, { timeout: 5000 });
+  assert.equal((await printAgain(drill)).disabled, true, 'while its dialog is open');
+  await drill.page.evaluate(() => document.getElementById('print-again').click());
+  await sleep(300);
+  assert.equal(await prints(drill), 3, 'no second dialog over the first');
+  await drill.page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+
+  // The end leaves the last report to print again.
+  await drill.press('F1');
+  await drill.press('s');
+  await drill.press('x');
+  assert.equal(await drill.page.$eval('#ended', (e) => getComputedStyle(e).display), 'block');
+  assert.deepEqual(await printAgain(drill), { text: 'Stampa di nuovo il resoconto', below: true, disabled: false });
+  await drill.page.click('#print-again');
+  await drill.page.waitForFunction(() => window.__activity.prints === 4, { timeout: 5000 });
+  await expectReportSheet(drill, 'report-after-the-end');
   await drill.close();
 });

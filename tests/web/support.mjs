@@ -93,6 +93,8 @@ export function installClock(wallAtZero) {
 export function watchPage() {
   const activity = window.__activity;
   const page = window.CalibroTab;
+  // A page that could not start has nothing to watch.
+  if (!page) return;
   const draw = page.draw;
   page.draw = function (...args) {
     activity.last = window.__clock.realNow();
@@ -109,7 +111,10 @@ export class DrillPage {
     this.seed = 0x50000; // the drill's random seed as it starts
   }
 
-  static async open(browser, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 } } = {}) {
+  // `before`: functions (with their arguments after them, as
+  // [function, ...arguments]) that run in the page before its script, as a
+  // browser of another kind would have set it up.
+  static async open(browser, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 }, before = [] } = {}) {
     const page = await browser.newPage();
     const requests = [];
     const problems = [];
@@ -125,6 +130,7 @@ export class DrillPage {
       Object.defineProperty(navigator, 'languages', { get: () => [lang] });
     }, language);
     await page.evaluateOnNewDocument(installClock, wallAtZero);
+    for (const [script, ...args] of before) await page.evaluateOnNewDocument(script, ...args);
     await page.goto(pathToFileURL(file).href);
     await page.evaluate(watchPage);
     return new DrillPage(browser, page, requests, problems);

@@ -11,6 +11,8 @@ const boxSecond = document.getElementById('box-second');
 let boxYesNo = false;
 // Takes the answer instead of the program.
 let boxAnswered = null;
+// From its opening until it is answered or the program closes it.
+let boxWaiting = false;
 
 export function boxOpen() {
   return box.open;
@@ -25,17 +27,20 @@ export function openBox(caption, text, buttons, answered = null) {
   boxFirst.textContent = buttons[0];
   boxSecond.textContent = boxYesNo ? buttons[1] : '';
   boxSecond.style.display = boxYesNo ? '' : 'none';
+  boxWaiting = true;
   if (!box.open) box.showModal();
   boxFirst.focus();
 }
 
 export function closeBox() {
+  boxWaiting = false;
   if (box.open) box.close();
 }
 
 function answerBox(answer) {
-  if (!box.open) return;
-  box.close();
+  if (!boxWaiting) return;
+  boxWaiting = false;
+  if (box.open) box.close();
   if (boxAnswered) {
     const then = boxAnswered;
     boxAnswered = null;
@@ -52,6 +57,19 @@ export function watchDialog() {
   box.addEventListener('cancel', (event) => {
     event.preventDefault();
     if (!boxYesNo) answerBox(0);
+  });
+  // Closed with no answer (a phone's back gesture; a second Escape, which a
+  // browser may let close the box although its cancel was refused): a
+  // Yes/No box asks again, an OK box takes OK, as Escape does. The program
+  // never waits on a closed box.
+  box.addEventListener('close', () => {
+    if (!boxWaiting || box.open) return;
+    if (boxYesNo) {
+      box.showModal();
+      boxFirst.focus();
+    } else {
+      answerBox(0);
+    }
   });
   // The program says which keys are its break keys, which end it from a box too.
   box.addEventListener('keydown', (event) => {

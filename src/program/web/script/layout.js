@@ -12,6 +12,9 @@ const frame = document.createElement('canvas');
 const frameContext = frame.getContext('2d');
 let frameImage = null;
 const note = document.getElementById('note');
+const printAgainRow = document.getElementById('print-again-row');
+// The first picture is on the canvas: the program started.
+let drawn = false;
 
 export function fullScreenElement() {
   return document.fullscreenElement || document.webkitFullscreenElement || null;
@@ -29,11 +32,11 @@ export function layOut() {
     canvas.style.marginLeft = '';
   } else {
     // The largest whole multiple of the program's picture in device pixels
-    // that fits beside the note below it.
+    // that fits beside the button and the note below it.
     const pictureWidth = call('_calibro_picture_width');
     const pictureHeight = call('_calibro_picture_height');
     const roomWidth = document.documentElement.clientWidth * ratio;
-    const roomHeight = Math.max(0, window.innerHeight - note.offsetHeight - 24) * ratio;
+    const roomHeight = Math.max(0, window.innerHeight - printAgainRow.offsetHeight - note.offsetHeight - 24) * ratio;
     scale = Math.max(1, Math.floor(Math.min(roomWidth / pictureWidth, roomHeight / pictureHeight)));
     width = pictureWidth * scale;
     height = pictureHeight * scale;
@@ -49,7 +52,12 @@ export function layOut() {
   call('_calibro_laid_out', width, height, scale);
 }
 
+export function hasDrawn() {
+  return drawn;
+}
+
 export function draw(rgba, width, height, fullScreen, smoothing, left, top, areaWidth, areaHeight) {
+  drawn = true;
   if (rgba) {
     if (frame.width !== width || frame.height !== height) {
       frame.width = width;

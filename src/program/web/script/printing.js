@@ -1,16 +1,43 @@
 // The report's pages: each one the program hands over becomes the print
 // layout's one picture, and the browser's print dialog prints it, one
-// dialog at a time.
+// dialog at a time. The last page stays on the sheet after its dialog, for
+// the button that prints it again, until the next page replaces it or the
+// tab is left: a dialog cancelled, or closed by the next student's key,
+// loses nothing.
 import { call } from './program.js';
+import { layOut } from './layout.js';
 
 const sheet = document.getElementById('sheet');
+export const printAgainButton = document.getElementById('print-again');
 const pages = [];
 let printScheduled = false;
+// Between the browser's beforeprint and afterprint. Where print() waits
+// for its dialog this is over when it returns; where it does not, the page
+// waits for afterprint before it opens another.
+let dialogOpen = false;
+
+function printing() {
+  return dialogOpen || printScheduled || pages.length > 0;
+}
+
+function showPrintAgain() {
+  printAgainButton.disabled = printing();
+  if (printAgainButton.hidden && sheet.src) {
+    printAgainButton.hidden = false;
+    // The button takes its room below the picture.
+    layOut();
+  }
+}
+
+function openDialog() {
+  window.print();
+  showPrintAgain();
+}
 
 function printNext() {
   printScheduled = false;
   const next = pages[0];
-  if (!next) return;
+  if (!next || dialogOpen) return;
   const picture = document.createElement('canvas');
   picture.width = next.width;
   picture.height = next.height;
@@ -20,18 +47,19 @@ function printNext() {
   sheet.height = next.height;
   sheet.src = picture.toDataURL('image/png');
   const show = () => {
-    window.print();
     pages.shift();
+    openDialog();
     schedulePrint();
   };
   sheet.decode().then(show, show);
 }
 
 function schedulePrint() {
-  if (pages.length > 0 && !printScheduled) {
+  if (pages.length > 0 && !printScheduled && !dialogOpen) {
     printScheduled = true;
     setTimeout(printNext, 0);
   }
+  printAgainButton.disabled = printing();
 }
 
 export function queuePrint(rgba, width, height) {
@@ -51,5 +79,22 @@ export function watchLeaving() {
       event.preventDefault();
       event.returnValue = '';
     }
+  });
+}
+
+export function watchPrinting(buttonWords) {
+  printAgainButton.textContent = buttonWords;
+  window.addEventListener('beforeprint', () => {
+    dialogOpen = true;
+    printAgainButton.disabled = true;
+  });
+  window.addEventListener('afterprint', () => {
+    dialogOpen = false;
+    schedulePrint();
+  });
+  printAgainButton.addEventListener('click', () => {
+    // The keys are the drill's again.
+    printAgainButton.blur();
+    if (!printing() && sheet.src) openDialog();
   });
 }

@@ -1,12 +1,69 @@
 // The tab's start: its words and its watchers in place, then the program's
-// runtime, which calls the program's main; the first layout follows.
+// runtime, which calls the program's main; the first layout follows. Where
+// the program cannot start, the tab says why in place of the picture.
 import { italian, words } from './words.js';
-import { allowCalls, call, whenTrapped, isArithmeticTrap, programString } from './program.js';
-import { layOut, watchLayout } from './layout.js';
+import { allowCalls, call, stopCalls, whenTrapped, isArithmeticTrap, programString } from './program.js';
+import { layOut, watchLayout, hideStage, hasDrawn } from './layout.js';
 import { watchKeys } from './keys.js';
 import { openBox, watchDialog } from './dialog.js';
-import { watchLeaving } from './printing.js';
+import { watchLeaving, watchPrinting } from './printing.js';
 import { prepareEnded, showEnded } from './ended.js';
+import { cancelTimer } from './schedule.js';
+
+let startFailed = false;
+
+// `cause` is one of words.startFailed's: missing, refused or error, with
+// what the browser or the program said where it said something.
+function showStartFailure(cause, detail) {
+  if (startFailed) return;
+  startFailed = true;
+  stopCalls();
+  cancelTimer();
+  hideStage();
+  const failure = document.getElementById('start-failure');
+  const reason = detail === undefined ? words.startFailed[cause] : `${words.startFailed[cause]}: ${String(detail)}`;
+  for (const text of [words.startFailed.heading, reason, words.startFailed.advice]) {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = text;
+    failure.appendChild(paragraph);
+  }
+  failure.style.display = 'block';
+}
+
+// The module is compiled and instantiated off the page's thread, from the
+// bytes the script holds: several browsers refuse to compile a module over
+// 4 KB on it, and nothing may be fetched (the page's policy allows no
+// connection, not even to the data: address the runtime would fetch).
+// wasmBinaryFile (the module as a data: address) and tryParseAsDataURI are
+// the runtime's, whose script follows.
+function embeddedModule() {
+  // The browser's own base64 decoder, where it has one, takes a fraction of
+  // a millisecond where the runtime's takes several.
+  if (typeof Uint8Array.fromBase64 === 'function') {
+    return Uint8Array.fromBase64(wasmBinaryFile.slice(wasmBinaryFile.indexOf(',') + 1));
+  }
+  return tryParseAsDataURI(wasmBinaryFile);
+}
+
+function instantiateFromTheScript(imports, receiveInstance) {
+  let bytes;
+  try {
+    bytes = embeddedModule();
+  } catch (error) {
+    showStartFailure('error', error);
+    return {};
+  }
+  WebAssembly.instantiate(bytes, imports).then((result) => {
+    // The runtime's start and the program's main run in here.
+    try {
+      receiveInstance(result.instance, result.module);
+    } catch (error) {
+      if (error !== 'unwind') showStartFailure('error', error);
+    }
+  }, (error) => showStartFailure('refused', error));
+  // The exports come with the instance.
+  return {};
+}
 
 function writeNote() {
   const note = document.getElementById('note');
@@ -31,9 +88,12 @@ function readTrapBox() {
 }
 
 // A trap ends the program: an integer division by zero as the critical
-// error's box, whose OK shows the end.
+// error's box, whose OK shows the end. Before the first picture the program
+// did not start.
 function onTrap(error) {
-  if (isArithmeticTrap(error) && trapBox) {
+  if (!hasDrawn()) {
+    showStartFailure('error', error);
+  } else if (isArithmeticTrap(error) && trapBox) {
     openBox(trapBox.caption, trapBox.text, [trapBox.button], () => showEnded(0));
   } else {
     console.error(error);
@@ -50,6 +110,16 @@ export function startUp() {
   watchLayout();
   watchDialog();
   watchLeaving();
+  watchPrinting(words.printAgain);
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    showStartFailure('missing');
+    return;
+  }
+  Module.instantiateWasm = instantiateFromTheScript;
+  // The runtime's own end at a fault (its abort), at the start.
+  Module.onAbort = (what) => {
+    if (!hasDrawn()) showStartFailure('error', what);
+  };
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => allowCalls());
   Module.postRun = Module.postRun || [];

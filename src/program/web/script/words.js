@@ -12,7 +12,17 @@ export const words = italian ? {
     'Tutto resta su questo computer: la pagina non invia nulla e non salva nulla.'
   ],
   ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
-  again: 'Ricomincia'
+  again: 'Ricomincia',
+  printAgain: 'Stampa di nuovo il resoconto',
+  // In place of the picture when the program cannot start: the cause found
+  // (the program's own error follows it where there is one), what to try.
+  startFailed: {
+    heading: 'L\'esercitazione non può partire in questo browser.',
+    missing: 'Questo browser non esegue WebAssembly, o lo ha disattivato.',
+    refused: 'Il browser ha rifiutato il programma dell\'esercitazione (WebAssembly)',
+    error: 'Il programma si è fermato per un errore all\'avvio',
+    advice: 'Prova ad aprire il file con un altro browser, aggiornato, o chiedi al tecnico della scuola.'
+  }
 } : {
   note: [
     'A drill in reading a vernier caliper whose vernier divides the millimetre into twentieths: type your name, choose how many readings, read each measure on the caliper and type it.',
@@ -20,5 +30,13 @@ export const words = italian ? {
     'Everything stays on this computer: the page sends nothing anywhere and stores nothing.'
   ],
   ended: 'The drill has ended. This tab can be closed.',
-  again: 'Start again'
+  again: 'Start again',
+  printAgain: 'Print the report again',
+  startFailed: {
+    heading: 'The drill cannot start in this browser.',
+    missing: 'This browser does not run WebAssembly, or has it turned off.',
+    refused: 'The browser refused the drill\'s program (WebAssembly)',
+    error: 'The program stopped with an error at its start',
+    advice: 'Try opening the file in another, up-to-date browser, or ask the school\'s technician.'
+  }
 };
