@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -75,7 +76,10 @@ void PrintSpooler::send_pages()
         }
         const Page& page = pages_.front();
         lock.unlock();
-        const SendResult result = send_with_retries(page);
+        SendResult result = send_with_retries(page);
+        if (result.outcome != SendOutcome::printed) {
+            result = sender_.give_up_page(std::move(result));
+        }
         lock.lock();
         if (result.outcome != SendOutcome::printed && !abandoned_) {
             sender_.report_not_printed(result.cause);
