@@ -56,7 +56,8 @@ void PrintSpooler::finish_pages()
     std::unique_lock lock(mutex_);
     closing_ = true;
     changed_.notify_all();
-    if (changed_.wait_for(lock, times_.end_bound, [this] { return pages_.empty(); }) || abandoned_) {
+    // An end that has already waited its bound does not wait again.
+    if (abandoned_ || changed_.wait_for(lock, times_.end_bound, [this] { return pages_.empty(); })) {
         return;
     }
     abandoned_ = true;
