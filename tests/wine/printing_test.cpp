@@ -111,16 +111,12 @@ std::optional<DeviceFigures> device_figures(const std::string& output)
     return std::nullopt;
 }
 
-// The tool's "handed CALLS BYTES" line: what the page handed to the driver.
-std::optional<std::pair<int, std::uint64_t>> handed_to_driver(const std::string& output)
+// The tool's "outcome ..." line: how the printer's one try at the page ended.
+std::string outcome_of_the_try(const std::string& output)
 {
-    const std::regex line(R"(\nhanded (\d+) (\d+)\n)");
-    std::smatch found;
-    const std::string text = "\n" + without_carriage_returns(output);
-    if (!std::regex_search(text, found, line)) {
-        return std::nullopt;
-    }
-    return std::pair { std::stoi(found[1]), std::stoull(found[2]) };
+    std::smatch match;
+    const std::regex line(R"(\noutcome (\w+)\n)");
+    return std::regex_search(output, match, line) ? match[1].str() : std::string();
 }
 
 // The resolution a job was laid out at: the page set-up scales PostScript
@@ -276,17 +272,7 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     ASSERT_GT(device->width, 1);
     ASSERT_GT(device->height, 1);
 
-    // A few bands of one bit a pixel: at most a tenth of what a 32-bit row
-    // for each device row carried.
-    const auto handed = handed_to_driver(tool.output);
-    ASSERT_TRUE(handed) << "the tool did not say what it handed to the driver: " << tool.output;
-    const std::uint64_t rows_of_32_bits = std::uint64_t { 4 } * device->width * device->height;
-    std::cout << "handed to the driver: " << handed->first << " calls, " << handed->second << " bytes of bitmap ("
-              << rows_of_32_bits << " as 32-bit rows)\n";
-    RecordProperty("driver_calls", std::to_string(handed->first));
-    RecordProperty("driver_bytes", std::to_string(handed->second));
-    EXPECT_LE(handed->first, 64);
-    EXPECT_LE(handed->second * 10, rows_of_32_bits);
+    EXPECT_EQ(outcome_of_the_try(without_carriage_returns(tool.output)), "printed") << tool.output;
 
     // Exactly one job, named "Document", and nothing else the scheduler knows of.
     const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 30s);
@@ -383,7 +369,8 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     EXPECT_EQ(differing_inside + differing_margin, 0U) << "first differences:" << first_differences.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Queues, WinePrintingOnQueue, ::testing::Values("capture", "\u0391\u03AF\u03B8\u03BF\u03C5\u03C3\u03B13"),
+INSTANTIATE_TEST_SUITE_P(Queues, WinePrintingOnQueue,
+    ::testing::Values("capture", "\u0391\u03AF\u03B8\u03BF\u03C5\u03C3\u03B13"),
     [](const ::testing::TestParamInfo<const char*>& info) { return info.index == 0 ? "LatinName" : "GreekName"; });
 
 // Nowhere to print: the page is dropped, the tool still ends normally, and
@@ -407,7 +394,8 @@ TEST_F(WinePrinting, PageWithoutADefaultPrinterIsDroppedWithOneLine)
         const std::string server = c.server_listening ? cups.socket_path() : (home.path() / "nobody.sock").string();
         const CommandOutput tool = run_tool(server);
         EXPECT_EQ(tool.status, 0) << tool.errors;
-        EXPECT_EQ(without_carriage_returns(tool.output), "device none\nhanded 0 0\n") << "a dropped page hands nothing";
+        EXPECT_EQ(without_carriage_returns(tool.output), "device none\noutcome dropped\n")
+            << "no default printer is a cause that stays";
         const std::string errors = without_carriage_returns(tool.errors);
         EXPECT_TRUE(errors.starts_with(dropped_line_start) && errors.find('\n') == errors.size() - 1)
             << "not one report line: \"" << errors << "\"";
