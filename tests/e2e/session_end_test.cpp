@@ -172,8 +172,8 @@ TEST_F(EndingTheSession, ASecondSigtermEndsAShutdownThatWaitsForThePrinter)
     EXPECT_LT(seconds, 0.5) << "the second SIGTERM did not end the program at once";
 }
 
-// A critical error just after the report went to the printer, while the
-// print server takes no connection (each try fails at once and the page
+// A critical error just after the report went to the printer (at the key
+// that ends the animation), while the print server takes no connection (each try fails at once and the page
 // waits for the next): the box is answered, and the server is quiet for
 // half a second, then back. The end of the process waits for the printer
 // as the shutdown does: the page arrives, once.
@@ -203,6 +203,8 @@ TEST_P(CriticalErrorEnds, PrintThePageHandedOverBeforeTheProcessEnds)
     start_program();
     unsetenv("CALIBRO_TEST_PRINT_THEN_END");
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "space" });
     const std::optional<WindowId> box = find_window_by_title(server.display(), c.caption, 10s);
     ASSERT_TRUE(box) << "no box titled " << c.caption;
 

@@ -9,8 +9,10 @@
 // first step raises that error with the drill's own handler unbound, so the
 // error report's box is open while a test ends the session.
 //
-// With CALIBRO_TEST_PRINT_THEN_END set, the drill's first step hands the
-// report to the printer and then ends the program by a critical error:
+// With CALIBRO_TEST_PRINT_THEN_END set, the drill's step that takes the key
+// ending the animation hands the report to the printer and then ends the
+// program by a critical error (the key lets a test set the printer up once
+// the program has started):
 // "error" raises one (its box), "report" raises an error that the error
 // report takes as critical, "fault" divides by zero in the processor.
 
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
             }
             if (const char* how = std::getenv("CALIBRO_TEST_PRINT_THEN_END")) {
                 runtime.step_observer = [how = std::string(how), first = true](Runtime& drill, std::int32_t) mutable {
-                    if (std::exchange(first, false)) {
+                    if (!drill.drill.intro_key.empty() && std::exchange(first, false)) {
                         print_then_end(drill, how);
                     }
                 };
