@@ -111,6 +111,24 @@ std::optional<DeviceFigures> device_figures(const std::string& output)
     return std::nullopt;
 }
 
+// A bitmap that the job draws: Wine's PostScript driver writes one image
+// for each band of rows the printer handed to it.
+struct JobBitmap {
+    int width = 0;
+    int height = 0;
+    int bits_per_component = 0;
+};
+
+std::vector<JobBitmap> job_bitmaps(const std::string& postscript)
+{
+    const std::regex image(R"(/Width (\d+)\s+/Height (\d+)\s+/BitsPerComponent (\d+))");
+    std::vector<JobBitmap> bitmaps;
+    for (std::sregex_iterator found(postscript.begin(), postscript.end(), image), end; found != end; ++found) {
+        bitmaps.push_back({ std::stoi((*found)[1]), std::stoi((*found)[2]), std::stoi((*found)[3]) });
+    }
+    return bitmaps;
+}
+
 // The tool's "outcome ..." line: how the printer's one try at the page ended.
 std::string outcome_of_the_try(const std::string& output)
 {
@@ -287,6 +305,21 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     std::cout << "PostScript job: " << postscript.size() << " bytes\n";
     RecordProperty("job_bytes", std::to_string(postscript.size()));
     ASSERT_TRUE(postscript.starts_with("%!PS")) << "not PostScript: " << jobs[0].content_type;
+
+    // A few bands of one bit a pixel, as the job shows them: each band as
+    // wide as the printable area, their rows adding up to its height.
+    const std::vector<JobBitmap> bitmaps = job_bitmaps(postscript);
+    std::cout << "the job draws " << bitmaps.size() << " bitmaps\n";
+    RecordProperty("job_bitmaps", std::to_string(bitmaps.size()));
+    EXPECT_GE(bitmaps.size(), 1U);
+    EXPECT_LE(bitmaps.size(), 64U);
+    int bitmap_rows = 0;
+    for (const JobBitmap& bitmap : bitmaps) {
+        EXPECT_EQ(bitmap.width, device->width);
+        EXPECT_EQ(bitmap.bits_per_component, 1);
+        bitmap_rows += bitmap.height;
+    }
+    EXPECT_EQ(bitmap_rows, device->height);
 
     const std::optional<int> resolution = job_resolution(postscript);
     ASSERT_TRUE(resolution) << "the job names no resolution";
