@@ -142,7 +142,7 @@ void shut_down(Runtime& runtime)
         && SteadyClock::now() < give_up_at) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
-    // The process's end waits for the printer.
     print_pending_page(runtime);
+    // The process's end gives the printer its bounded wait for the page.
     runtime.platform.process->end_process(shutdown.exit_code.load());
 }
