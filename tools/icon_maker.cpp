@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     NoMessageBoxes message_boxes;
     SystemClock clock;
     NoPrinter printer;
-    SystemProcess process;
+    SystemProcess process { printer };
     std::vector<std::pair<int, std::vector<char>>> pictures;
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);

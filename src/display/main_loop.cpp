@@ -143,8 +143,6 @@ void shut_down(Runtime& runtime)
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     print_pending_page(runtime);
-    if (runtime.platform.printer != nullptr) {
-        runtime.platform.printer->finish_pages();
-    }
+    // The process's end gives the printer its bounded wait for the page.
     runtime.platform.process->end_process(shutdown.exit_code.load());
 }

@@ -28,7 +28,7 @@ public:
     Win32MessageBoxes message_boxes;
     Win32Printer windows_printer;
     PrintSpooler printer { windows_printer };
-    SystemProcess process;
+    SystemProcess process { printer };
     Win32KeyboardState keyboard;
     Runtime* runtime = nullptr;
     // The toolkit's own window procedure, which gets every other message.

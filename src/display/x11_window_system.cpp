@@ -32,7 +32,7 @@ public:
     X11MessageBoxes message_boxes;
     CupsPrinter cups;
     PrintSpooler printer { cups };
-    SystemProcess process;
+    SystemProcess process { printer };
     X11KeyboardState keyboard;
     X11PauseKeyListener pause_keys;
     // Signalled by frame production (main-loop thread) when a frame is ready.

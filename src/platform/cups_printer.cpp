@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -375,8 +376,8 @@ SendResult CupsPrinter::send_once(const PageImage& page)
         && cupsFinishDestDocument(http.get(), dest.get(), info.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     if (printed)
         return {};
-    const SendResult result = failure(try_later(
-        "the job for queue " + quoted(dest->name) + " failed on its way to " + server_place() + ": " + server_reason()));
+    const SendResult result = failure(try_later("the job for queue " + quoted(dest->name) + " failed on its way to "
+        + server_place() + ": " + server_reason()));
     // A half-sent job would wait on the server for its document; take it
     // back unless the server has stopped answering altogether. Then the next
     // try first asks what became of it: the whole page may have arrived
@@ -385,6 +386,26 @@ SendResult CupsPrinter::send_once(const PageImage& page)
         || cupsCancelDestJob(http.get(), dest.get(), job_id) != IPP_STATUS_OK)
         unfinished_job_ = job_id;
     return result;
+}
+
+SendResult CupsPrinter::give_up_page(SendResult last_try)
+{
+    const int job_id = std::exchange(unfinished_job_, 0);
+    if (job_id == 0)
+        return last_try;
+    Connection http { httpConnect2(
+        cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connect_timeout_milliseconds, nullptr) };
+    std::optional<bool> printed;
+    if (http) {
+        bool timed_out = false;
+        httpSetTimeout(http.get(), silence_before_giving_up_seconds, give_up_waiting, &timed_out);
+        printed = earlier_job_has_the_page(http.get(), job_id);
+    }
+    if (printed && *printed)
+        return {};
+    if (!printed)
+        last_try.cause += "; its unfinished job " + std::to_string(job_id) + " may still print there";
+    return last_try;
 }
 
 SendResult CupsPrinter::send_page(const PageImage& page)

@@ -27,13 +27,15 @@ public:
     }
     void print_page(const PageImage& page) override;
     [[nodiscard]] SendResult send_page(const PageImage& page) override;
+    [[nodiscard]] SendResult give_up_page(SendResult last_try) override;
     void report_not_printed(std::string_view cause) override;
 
 private:
     SendResult send_once(const PageImage& page);
 
     int report_descriptor_;
-    // A job that a try created and left without knowing whether its
-    // document arrived (0: none); the next try settles it first.
+    // A job that a try at the page being sent created and left without
+    // knowing whether its document arrived (0: none); the page's next try
+    // settles it first, and so does the page's end when it is given up.
     int unfinished_job_ = 0;
 };

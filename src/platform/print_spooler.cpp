@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -55,7 +56,8 @@ void PrintSpooler::finish_pages()
     std::unique_lock lock(mutex_);
     closing_ = true;
     changed_.notify_all();
-    if (changed_.wait_for(lock, times_.end_bound, [this] { return pages_.empty(); }) || abandoned_) {
+    // An end that has already waited its bound does not wait again.
+    if (abandoned_ || changed_.wait_for(lock, times_.end_bound, [this] { return pages_.empty(); })) {
         return;
     }
     abandoned_ = true;
@@ -75,7 +77,10 @@ void PrintSpooler::send_pages()
         }
         const Page& page = pages_.front();
         lock.unlock();
-        const SendResult result = send_with_retries(page);
+        SendResult result = send_with_retries(page);
+        if (result.outcome != SendOutcome::printed) {
+            result = sender_.give_up_page(std::move(result));
+        }
         lock.lock();
         if (result.outcome != SendOutcome::printed && !abandoned_) {
             sender_.report_not_printed(result.cause);

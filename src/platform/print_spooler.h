@@ -4,7 +4,9 @@
 // A page is copied when it is handed over and sent in its turn. A try that
 // fails for a reason that may pass (a server that cannot be reached or stops
 // answering) is made again after a short pause, for a minute; then the page
-// is dropped and reported, as is a page the printing system refuses.
+// is dropped and reported, as is a page the printing system refuses. A page
+// is given up before the next one is tried: what its tries left half-sent
+// is settled as its own, never by the next page's tries.
 //
 // At the end of the program a try under way is the page's last, a page that
 // waits between tries gets one more at once, and each page not yet tried
@@ -62,8 +64,8 @@ private:
     std::condition_variable changed_;
     // The page being sent stays at the front until it is printed or dropped.
     std::deque<Page> pages_;
-    bool closing_ = false;   // the program is ending: no more pauses
+    bool closing_ = false; // the program is ending: no more pauses
     bool abandoned_ = false; // the end stopped waiting; nothing more is reported
-    bool stopping_ = false;  // the spooler is being destroyed
+    bool stopping_ = false; // the spooler is being destroyed
     std::thread thread_;
 };

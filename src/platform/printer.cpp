@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 int nearest_page_index(int index, int printer_extent, int page_extent)
 {
@@ -20,7 +21,10 @@ std::string page_not_printed_line(std::string_view cause)
 
 void send_or_report(PageSender& sender, const PageImage& page)
 {
-    const SendResult result = sender.send_page(page);
+    SendResult result = sender.send_page(page);
+    if (result.outcome != SendOutcome::printed) {
+        result = sender.give_up_page(std::move(result));
+    }
     if (result.outcome != SendOutcome::printed) {
         sender.report_not_printed(result.cause);
     }

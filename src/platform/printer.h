@@ -9,7 +9,7 @@
 struct PageImage {
     int width = 0;
     int height = 0;
-    const std::uint8_t* pixels = nullptr;   // width × height palette indices, row-major
+    const std::uint8_t* pixels = nullptr; // width × height palette indices, row-major
     const std::uint32_t* palette = nullptr; // 256 entries, 0xAARRGGBB
 };
 
@@ -52,10 +52,15 @@ public:
     // failed try left half-sent is never printed twice: the next try takes
     // it back or finds it printed.
     [[nodiscard]] virtual SendResult send_page(const PageImage& page) = 0;
+    // After the page's last try, which ended as `last_try` (not printed):
+    // settles for this page whatever its tries left half-sent, so that
+    // nothing of it is left for the next page's tries. Returns the page's
+    // outcome: printed when the half-sent page had arrived after all.
+    [[nodiscard]] virtual SendResult give_up_page(SendResult last_try) { return last_try; }
     // Writes the one line about a dropped page for the teacher or technician.
     virtual void report_not_printed(std::string_view cause) = 0;
 };
 
-// One try and, if it fails, the line about it: how a printer that is called
-// on the thread that printed sends its page.
+// One try and, if it fails, the page given up and the line about it: how a
+// printer that is called on the thread that printed sends its page.
 void send_or_report(PageSender& sender, const PageImage& page);

@@ -5,6 +5,7 @@
 
 void SystemProcess::end_process(int status)
 {
+    printer_.finish_pages();
     std::fflush(nullptr);
     _exit(status);
 }

@@ -1,9 +1,20 @@
 #pragma once
 
+#include "platform/printer.h"
 #include "platform/process.h"
 
-// Flushes standard output and error and ends the process at once.
+// Every end of the process, the shutdown's and a critical error's alike,
+// first gives the printer its bounded finish, so that a page handed over a
+// moment before is printed or reported; then flushes standard output and
+// error and ends the process at once.
 class SystemProcess final : public ProcessControl {
 public:
+    explicit SystemProcess(Printer& printer)
+        : printer_(printer)
+    {
+    }
     [[noreturn]] void end_process(int status) override;
+
+private:
+    Printer& printer_;
 };

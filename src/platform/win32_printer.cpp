@@ -91,7 +91,7 @@ void fill_row(const PageImage& page, int page_row, const std::vector<int>& page_
 
 // Sends the page to an open document on `dc` in bands of bottom-up DIB rows;
 // the cause when it fails.
-std::optional<std::string> send_bands(HDC dc, const PageImage& page, Win32Printer::HandedToDriver& handed)
+std::optional<std::string> send_bands(HDC dc, const PageImage& page)
 {
     const int width = GetDeviceCaps(dc, HORZRES);
     const int height = GetDeviceCaps(dc, VERTRES);
@@ -141,14 +141,12 @@ std::optional<std::string> send_bands(HDC dc, const PageImage& page, Win32Printe
             return "the printer driver refused rows " + std::to_string(top) + " to " + std::to_string(top + rows - 1)
                 + " of the page";
         }
-        ++handed.calls;
-        handed.bitmap_bytes += stride * static_cast<std::size_t>(rows);
     }
     return std::nullopt;
 }
 
 // Prints the page on the default printer, named in any language.
-SendResult send_to_default_printer(const PageImage& page, Win32Printer::HandedToDriver& handed)
+SendResult send_to_default_printer(const PageImage& page)
 {
     std::vector<wchar_t> name(printer_name_size);
     DWORD size = printer_name_size;
@@ -170,7 +168,7 @@ SendResult send_to_default_printer(const PageImage& page, Win32Printer::HandedTo
     } else if (StartPage(dc) <= 0) {
         result = { SendOutcome::try_later, "the printer " + quoted(name.data()) + " refused the page" };
         AbortDoc(dc);
-    } else if (std::optional<std::string> refused = send_bands(dc, page, handed)) {
+    } else if (std::optional<std::string> refused = send_bands(dc, page)) {
         result = { SendOutcome::try_later, std::move(*refused) };
         AbortDoc(dc);
     } else {
@@ -190,10 +188,7 @@ SendResult Win32Printer::send_page(const PageImage& page)
     if (page.width < 1 || page.height < 1 || page.pixels == nullptr || page.palette == nullptr) {
         return {};
     }
-    HandedToDriver handed;
-    SendResult result = send_to_default_printer(page, handed);
-    last_page_handed_ = handed;
-    return result;
+    return send_to_default_printer(page);
 }
 
 void Win32Printer::print_page(const PageImage& page)

@@ -14,8 +14,6 @@
 
 #include "platform/printer.h"
 
-#include <cstdint>
-
 // As a Printer, it prints on the calling thread, once; the print spooler
 // drives it as a PageSender, one try at a time, from a thread of its own.
 class Win32Printer final : public Printer, public PageSender {
@@ -30,14 +28,6 @@ public:
     [[nodiscard]] SendResult send_page(const PageImage& page) override;
     void report_not_printed(std::string_view cause) override;
 
-    // What the last page handed to the driver: calls and the bitmaps' bytes.
-    struct HandedToDriver {
-        int calls = 0;
-        std::uint64_t bitmap_bytes = 0;
-    };
-    [[nodiscard]] HandedToDriver last_page_handed() const { return last_page_handed_; }
-
 private:
     void* report_;
-    HandedToDriver last_page_handed_;
 };

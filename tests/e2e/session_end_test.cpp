@@ -4,6 +4,7 @@
 // page first. Each case runs the real program on a private X server with a
 // private CUPS server as the default printer.
 
+#include "cups_relay.h"
 #include "cups_server.h"
 #include "pwg_sheet.h"
 #include "reading_support.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -169,5 +171,65 @@ TEST_F(EndingTheSession, ASecondSigtermEndsAShutdownThatWaitsForThePrinter)
     cups.resume();
     EXPECT_LT(seconds, 0.5) << "the second SIGTERM did not end the program at once";
 }
+
+// A critical error just after the report went to the printer (at the key
+// that ends the animation), while the print server takes no connection (each try fails at once and the page
+// waits for the next): the box is answered, and the server is quiet for
+// half a second, then back. The end of the process waits for the printer
+// as the shutdown does: the page arrives, once.
+struct CriticalEnd {
+    const char* name;
+    const char* how; // CALIBRO_TEST_PRINT_THEN_END
+    const char* caption;
+};
+
+void PrintTo(const CriticalEnd& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CriticalErrorEnds : public EndingTheSession, public ::testing::WithParamInterface<CriticalEnd> { };
+
+TEST_P(CriticalErrorEnds, PrintThePageHandedOverBeforeTheProcessEnds)
+{
+    const CriticalEnd& c = GetParam();
+    CupsRelay relay(cups.socket_path());
+    ASSERT_TRUE(relay.listening());
+    relay.set_mode(CupsRelay::Mode::close_at_once);
+    client.reset();
+    client = std::make_unique<CupsClientEnvironment>(relay.socket_path(), home.path());
+    program_command = { CALIBRO_PENDING_REPORT_PROGRAM };
+    setenv("CALIBRO_TEST_PRINT_THEN_END", c.how, 1);
+    start_program();
+    unsetenv("CALIBRO_TEST_PRINT_THEN_END");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+    press({ "space" });
+    const std::optional<WindowId> box = find_window_by_title(server.display(), c.caption, 10s);
+    ASSERT_TRUE(box) << "no box titled " << c.caption;
+
+    relay.set_mode(CupsRelay::Mode::hold_answers);
+    ASSERT_TRUE(press_keys(server.display(), *box, { "Return" }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(program->running()) << "the process ended without waiting for the printer";
+    relay.set_mode(CupsRelay::Mode::pass);
+    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+
+    const std::optional<PwgSheet> sheet = the_one_printed_sheet(cups);
+    ASSERT_TRUE(sheet);
+    const std::vector<std::string> rows = printed_rows(*sheet, 4);
+    EXPECT_EQ(rows[0], "       *******************   STATISTICHE  *********************");
+    EXPECT_EQ(rows[3], "                          NOME:MARIO");
+    EXPECT_EQ(program->standard_error().find("not printed"), std::string::npos) << program->standard_error();
+}
+
+const CriticalEnd critical_ends[] = {
+    { "CriticalErrorBox", "error", "Critical Error #1" },
+    { "CriticalErrorReport", "report", "Critical Error #300 - calibro_pending_report" },
+    { "ArithmeticFault", "fault", "Critical Error" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, CriticalErrorEnds, ::testing::ValuesIn(critical_ends),
+    [](const ::testing::TestParamInfo<CriticalEnd>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "cups_relay.h"
 #include "cups_server.h"
 #include "platform/cups_printer.h"
 #include "platform/print_spooler.h"
@@ -83,17 +84,18 @@ TEST(NearestPageIndex, GivesEveryPagePixelAnEqualShare)
 
 // A 640 × 960 page in which neighbouring pixels differ in both directions,
 // drawn through a palette whose 256 colours are all different.
+// Pages made with different `shift`s differ in every pixel.
 struct TestPage {
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 960);
     std::vector<std::uint32_t> palette = std::vector<std::uint32_t>(256);
 
-    TestPage()
+    explicit TestPage(std::uint8_t shift = 0)
     {
         for (std::uint32_t entry = 0; entry < 256; ++entry)
             palette[entry] = 0xFF000000U | entry << 16 | ((entry * 7) & 0xFF) << 8 | (255 - entry);
         for (int y = 0; y < 960; ++y)
             for (int x = 0; x < 640; ++x)
-                pixels[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>(x * 3 + y * 5);
+                pixels[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>(x * 3 + y * 5 + shift);
     }
     [[nodiscard]] PageImage image() const { return { 640, 960, pixels.data(), palette.data() }; }
 };
@@ -322,7 +324,7 @@ TEST_F(PrintingOnAPrivateServer, StoppedQueueKeepsTheJobWithoutHoldingTheCaller)
 
     EXPECT_LT(seconds_to_print(page.image()), 1.0);
     EXPECT_TRUE(server.wait_for_captures(1, 500ms).empty()) << "a stopped queue prints nothing";
-    EXPECT_EQ(server.job_names(), std::vector<std::string>{"Document"});
+    EXPECT_EQ(server.job_names(), std::vector<std::string> { "Document" });
     ASSERT_TRUE(server.restart_queue("stopped")) << server.failure();
     EXPECT_EQ(server.wait_for_captures(1, 10s).size(), 1U) << "the kept job prints once the queue runs again";
 }
@@ -450,8 +452,7 @@ TEST_F(PrintingOnAPrivateServer, AServerFrozenForThreeSecondsStillPrintsThePageO
         }
         const auto handed = std::chrono::steady_clock::now();
         spooler->print_page(page.image());
-        const double handing_seconds
-            = std::chrono::duration<double>(std::chrono::steady_clock::now() - handed).count();
+        const double handing_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handed).count();
         if (freezer.joinable())
             freezer.join();
         ASSERT_TRUE(frozen);
@@ -473,6 +474,51 @@ TEST_F(PrintingOnAPrivateServer, AServerFrozenForThreeSecondsStillPrintsThePageO
         for (const std::string& name : server.job_names())
             std::cout << " " << name;
         std::cout << "\n";
+    }
+}
+
+// The server takes a page's whole job, yet the try is told that the server
+// was unavailable, and it cannot take the job back (its request to cancel
+// is lost): the job is left unsettled, and the page's one try is over. That
+// job is the page's own: settled when the page is given up, it counts as
+// the page printed, and the next page is sent and printed in its turn.
+TEST_F(PrintingOnAPrivateServer, AJobThatAPageLeftUnsettledIsSettledForThatPageAndNotForTheNext)
+{
+    ASSERT_TRUE(server.add_queue("raw")) << server.failure();
+    ASSERT_TRUE(server.set_default("raw")) << server.failure();
+    CupsRelay relay(server.socket_path());
+    ASSERT_TRUE(relay.listening());
+    const CupsClientEnvironment client(relay.socket_path(), home.path());
+    // Only a request that carries a page is this long.
+    relay.fail_long_request(256 * 1024);
+    relay.lose_cancel_requests();
+    int report_pipe[2];
+    ASSERT_EQ(pipe2(report_pipe, O_CLOEXEC | O_NONBLOCK), 0);
+    CupsPrinter cups(report_pipe[1]);
+    const TestPage next_page(128);
+    std::vector<CapturedJob> captured;
+    {
+        // One try a page: no time is left for a second.
+        PrintSpooler spooler(cups, { 100ms, 0ms, 5s });
+        spooler.print_page(page.image());
+        spooler.print_page(next_page.image());
+        captured = server.wait_for_captures(2, 20s);
+    }
+    EXPECT_EQ(relay.failed(), 1) << "no try was told that its page failed";
+    close(report_pipe[1]);
+    char buffer[4096];
+    const ssize_t got = read(report_pipe[0], buffer, sizeof buffer);
+    close(report_pipe[0]);
+    EXPECT_LE(got, 0) << "the first page arrived, yet: "
+                      << std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    ASSERT_EQ(captured.size(), 2U) << "the next page was never sent";
+    EXPECT_EQ(server.wait_for_captures(3, 1s).size(), 2U) << "a page printed twice";
+    const TestPage* const pages[] = { &page, &next_page };
+    for (std::size_t job = 0; job < 2; ++job) {
+        SCOPED_TRACE("job " + std::to_string(job + 1));
+        const std::optional<PwgSheet> sheet = read_pwg_sheet(captured[job].document);
+        ASSERT_TRUE(sheet);
+        expect_sheet_shows(*sheet, *pages[job], { 50, 50, 2380, 3407 });
     }
 }
 

@@ -33,10 +33,28 @@ public:
         changed_.wait(lock, [this] { return !held_; });
         const SendOutcome outcome = script_[std::min(next_, script_.size() - 1)];
         ++next_;
+        events_.push_back("try " + std::to_string(page.pixels[0]));
         if (outcome == SendOutcome::printed) {
             printed_.push_back(page.pixels[0]);
         }
         return { outcome, "the server said no to page " + std::to_string(page.pixels[0]) };
+    }
+
+    // A give-up that finds the page arrived after all, or adds to its cause.
+    SendResult give_up_page(SendResult last_try) override
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back("give up: " + last_try.cause);
+        if (give_up_finds_printed_) {
+            return {};
+        }
+        last_try.cause += "; given up";
+        return last_try;
+    }
+    void give_up_finds_printed(bool found)
+    {
+        std::lock_guard lock(mutex_);
+        give_up_finds_printed_ = found;
     }
 
     void report_not_printed(std::string_view cause) override
@@ -77,6 +95,12 @@ public:
         std::lock_guard lock(mutex_);
         return reports_;
     }
+    // Each try and give-up in their order.
+    std::vector<std::string> events() const
+    {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -87,14 +111,13 @@ private:
     std::vector<Try> tries_;
     std::vector<std::uint8_t> printed_;
     std::vector<std::string> reports_;
+    std::vector<std::string> events_;
+    bool give_up_finds_printed_ = false;
 };
 
 // A small page whose first pixel tells it apart.
 struct TestPage {
-    explicit TestPage(std::uint8_t mark)
-    {
-        pixels[0] = mark;
-    }
+    explicit TestPage(std::uint8_t mark) { pixels[0] = mark; }
     [[nodiscard]] PageImage image() const { return { 4, 2, pixels.data(), palette.data() }; }
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(8, 15);
     std::vector<std::uint32_t> palette = std::vector<std::uint32_t>(256, 0xFFFFFFFFU);
@@ -144,6 +167,43 @@ TEST(PrintSpooler, EachPageEndsPrintedOrReportedOnceAfterTheTriesItsOutcomesAllo
         if (tries > 1) {
             EXPECT_NE(reports[0].find(" (" + std::to_string(tries) + " tries over "), std::string::npos) << reports[0];
         }
+    }
+}
+
+// What a page's tries left half-sent is settled as the page's own before
+// the next page is tried; what the give-up finds is the page's outcome.
+TEST(PrintSpooler, APageNotPrintedIsGivenUpBeforeTheNextPageIsTried)
+{
+    using enum SendOutcome;
+    struct Case {
+        const char* name;
+        SendOutcome first_page;
+        bool give_up_finds_printed;
+    };
+    const Case cases[] = {
+        { "out of tries, found printed", try_later, true },
+        { "out of tries, not printed", try_later, false },
+        { "refused", dropped, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSender sender({ c.first_page, printed });
+        sender.give_up_finds_printed(c.give_up_finds_printed);
+        {
+            // One try a page: no time is left for a second.
+            PrintSpooler spooler(sender, { 20ms, 0ms, 5s });
+            const TestPage first(1);
+            const TestPage second(2);
+            spooler.print_page(first.image());
+            spooler.print_page(second.image());
+            ASSERT_TRUE(wait_until([&] { return sender.printed().size() == 1; }));
+        }
+        EXPECT_EQ(
+            sender.events(), (std::vector<std::string> { "try 1", "give up: the server said no to page 1", "try 2" }));
+        EXPECT_EQ(sender.printed(), std::vector<std::uint8_t> { 2 });
+        EXPECT_EQ(sender.reports(),
+            c.give_up_finds_printed ? std::vector<std::string> {}
+                                    : std::vector<std::string> { "the server said no to page 1; given up" });
     }
 }
 
@@ -206,7 +266,7 @@ TEST(PrintSpooler, ATryUnderWayWhenTheEndComesIsThePagesLast)
     EXPECT_EQ(sender.tries().size(), 1U);
     const std::vector<std::string> reports = sender.reports();
     ASSERT_EQ(reports.size(), 1U);
-    EXPECT_EQ(reports[0], "the server said no to page 6");
+    EXPECT_EQ(reports[0], "the server said no to page 6; given up");
 }
 
 TEST(PrintSpooler, TheEndWaitsForAHungTryNoLongerThanItsBound)

@@ -16,10 +16,10 @@
 // little-endian) and width × height palette indices, row by row.
 // Standard output gets one line about the default printer as the printing
 // service describes it ("device WIDTH HEIGHT OFFSET_X OFFSET_Y DPI_X DPI_Y",
-// or "device none") and one about what the page handed to the driver
-// ("handed CALLS BITMAP_BYTES"); standard error gets the printer's report of
-// a dropped page. The exit status is 0 once the page was made and handed to the
-// printer, printed or not.
+// or "device none") and one with the outcome of the printer's one try at the
+// page ("outcome printed", "outcome try_later" or "outcome dropped"); standard
+// error gets the printer's report of a page not printed. The exit status is 0
+// once the page was made and handed to the printer, printed or not.
 
 #include "drill/printer_page.h"
 #include "input/keyboard.h"
@@ -36,6 +36,19 @@
 #include <vector>
 
 namespace {
+
+const char* outcome_name(SendOutcome outcome)
+{
+    switch (outcome) {
+    case SendOutcome::printed:
+        return "printed";
+    case SendOutcome::try_later:
+        return "try_later";
+    case SendOutcome::dropped:
+        return "dropped";
+    }
+    return "unknown";
+}
 
 using namespace std::chrono_literals;
 
@@ -165,8 +178,11 @@ int main(int argc, char** argv)
     describe_default_printer();
     std::fflush(stdout);
     Win32Printer printer;
-    printer.print_page(PageImage { page.width, page.height, page.pixels.data(), page.palette.data() });
-    const Win32Printer::HandedToDriver handed = printer.last_page_handed();
-    std::printf("handed %d %llu\n", handed.calls, static_cast<unsigned long long>(handed.bitmap_bytes));
+    const SendResult result
+        = printer.send_page(PageImage { page.width, page.height, page.pixels.data(), page.palette.data() });
+    std::printf("outcome %s\n", outcome_name(result.outcome));
+    if (result.outcome != SendOutcome::printed) {
+        printer.report_not_printed(result.cause);
+    }
     return 0;
 }

@@ -111,16 +111,30 @@ std::optional<DeviceFigures> device_figures(const std::string& output)
     return std::nullopt;
 }
 
-// The tool's "handed CALLS BYTES" line: what the page handed to the driver.
-std::optional<std::pair<int, std::uint64_t>> handed_to_driver(const std::string& output)
+// A bitmap that the job draws: Wine's PostScript driver writes one image
+// for each band of rows the printer handed to it.
+struct JobBitmap {
+    int width = 0;
+    int height = 0;
+    int bits_per_component = 0;
+};
+
+std::vector<JobBitmap> job_bitmaps(const std::string& postscript)
 {
-    const std::regex line(R"(\nhanded (\d+) (\d+)\n)");
-    std::smatch found;
-    const std::string text = "\n" + without_carriage_returns(output);
-    if (!std::regex_search(text, found, line)) {
-        return std::nullopt;
+    const std::regex image(R"(/Width (\d+)\s+/Height (\d+)\s+/BitsPerComponent (\d+))");
+    std::vector<JobBitmap> bitmaps;
+    for (std::sregex_iterator found(postscript.begin(), postscript.end(), image), end; found != end; ++found) {
+        bitmaps.push_back({ std::stoi((*found)[1]), std::stoi((*found)[2]), std::stoi((*found)[3]) });
     }
-    return std::pair { std::stoi(found[1]), std::stoull(found[2]) };
+    return bitmaps;
+}
+
+// The tool's "outcome ..." line: how the printer's one try at the page ended.
+std::string outcome_of_the_try(const std::string& output)
+{
+    std::smatch match;
+    const std::regex line(R"(\noutcome (\w+)\n)");
+    return std::regex_search(output, match, line) ? match[1].str() : std::string();
 }
 
 // The resolution a job was laid out at: the page set-up scales PostScript
@@ -276,17 +290,7 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     ASSERT_GT(device->width, 1);
     ASSERT_GT(device->height, 1);
 
-    // A few bands of one bit a pixel: at most a tenth of what a 32-bit row
-    // for each device row carried.
-    const auto handed = handed_to_driver(tool.output);
-    ASSERT_TRUE(handed) << "the tool did not say what it handed to the driver: " << tool.output;
-    const std::uint64_t rows_of_32_bits = std::uint64_t { 4 } * device->width * device->height;
-    std::cout << "handed to the driver: " << handed->first << " calls, " << handed->second << " bytes of bitmap ("
-              << rows_of_32_bits << " as 32-bit rows)\n";
-    RecordProperty("driver_calls", std::to_string(handed->first));
-    RecordProperty("driver_bytes", std::to_string(handed->second));
-    EXPECT_LE(handed->first, 64);
-    EXPECT_LE(handed->second * 10, rows_of_32_bits);
+    EXPECT_EQ(outcome_of_the_try(without_carriage_returns(tool.output)), "printed") << tool.output;
 
     // Exactly one job, named "Document", and nothing else the scheduler knows of.
     const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 30s);
@@ -301,6 +305,21 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     std::cout << "PostScript job: " << postscript.size() << " bytes\n";
     RecordProperty("job_bytes", std::to_string(postscript.size()));
     ASSERT_TRUE(postscript.starts_with("%!PS")) << "not PostScript: " << jobs[0].content_type;
+
+    // A few bands of one bit a pixel, as the job shows them: each band as
+    // wide as the printable area, their rows adding up to its height.
+    const std::vector<JobBitmap> bitmaps = job_bitmaps(postscript);
+    std::cout << "the job draws " << bitmaps.size() << " bitmaps\n";
+    RecordProperty("job_bitmaps", std::to_string(bitmaps.size()));
+    EXPECT_GE(bitmaps.size(), 1U);
+    EXPECT_LE(bitmaps.size(), 64U);
+    int bitmap_rows = 0;
+    for (const JobBitmap& bitmap : bitmaps) {
+        EXPECT_EQ(bitmap.width, device->width);
+        EXPECT_EQ(bitmap.bits_per_component, 1);
+        bitmap_rows += bitmap.height;
+    }
+    EXPECT_EQ(bitmap_rows, device->height);
 
     const std::optional<int> resolution = job_resolution(postscript);
     ASSERT_TRUE(resolution) << "the job names no resolution";
@@ -383,7 +402,8 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     EXPECT_EQ(differing_inside + differing_margin, 0U) << "first differences:" << first_differences.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Queues, WinePrintingOnQueue, ::testing::Values("capture", "\u0391\u03AF\u03B8\u03BF\u03C5\u03C3\u03B13"),
+INSTANTIATE_TEST_SUITE_P(Queues, WinePrintingOnQueue,
+    ::testing::Values("capture", "\u0391\u03AF\u03B8\u03BF\u03C5\u03C3\u03B13"),
     [](const ::testing::TestParamInfo<const char*>& info) { return info.index == 0 ? "LatinName" : "GreekName"; });
 
 // Nowhere to print: the page is dropped, the tool still ends normally, and
@@ -407,7 +427,8 @@ TEST_F(WinePrinting, PageWithoutADefaultPrinterIsDroppedWithOneLine)
         const std::string server = c.server_listening ? cups.socket_path() : (home.path() / "nobody.sock").string();
         const CommandOutput tool = run_tool(server);
         EXPECT_EQ(tool.status, 0) << tool.errors;
-        EXPECT_EQ(without_carriage_returns(tool.output), "device none\nhanded 0 0\n") << "a dropped page hands nothing";
+        EXPECT_EQ(without_carriage_returns(tool.output), "device none\noutcome dropped\n")
+            << "no default printer is a cause that stays";
         const std::string errors = without_carriage_returns(tool.errors);
         EXPECT_TRUE(errors.starts_with(dropped_line_start) && errors.find('\n') == errors.size() - 1)
             << "not one report line: \"" << errors << "\"";

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <iostream>
-#include <thread>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -127,6 +127,57 @@ TEST_F(WineSessionEnd, WithTheErrorReportOpenThePageIsStillPrintedAndTheProgramE
     const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 10s);
     ASSERT_EQ(jobs.size(), 1U);
     EXPECT_EQ(cups.wait_for_captures(2, 1s).size(), 1U) << "more than one job";
+}
+
+// A critical error just after the report went to the printer (at the key
+// that ends the animation), by the error's box or by a division by zero in
+// the processor, while the print server is frozen: the box is answered, and
+// the server thaws a second later. The program's end waits for the printer,
+// which prints the page once.
+TEST_F(WineSessionEnd, ACriticalErrorEndsTheProgramOnlyOnceThePageHandedOverIsPrinted)
+{
+    struct Case {
+        const char* how; // CALIBRO_TEST_PRINT_THEN_END
+        const char* caption;
+    };
+    std::size_t printed_so_far = 0;
+    for (const Case c : { Case { "error", "Critical Error #1" }, Case { "fault", "Critical Error" } }) {
+        SCOPED_TRACE(c.how);
+        setenv("CALIBRO_TEST_PRINT_THEN_END", c.how, 1);
+        start_program();
+        unsetenv("CALIBRO_TEST_PRINT_THEN_END");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 20s));
+        // Wine has set its printing up; the server freezes before the page comes.
+        cups.pause();
+        press({ "space" });
+        const std::optional<WindowId> box = find_window_by_title(server.display(), c.caption, 30s);
+        ASSERT_TRUE(box) << "no box titled " << c.caption;
+        const auto shown = std::chrono::steady_clock::now();
+        // Wine's box may take a moment before it takes a click.
+        bool answered = false;
+        for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+            const std::optional<WindowGeometry> size = window_geometry(server.display(), *box);
+            ASSERT_TRUE(size);
+            // The box's one button, OK, sits in the middle of its bottom.
+            ASSERT_TRUE(click_at(server.display(), *box, size->width / 2, size->height - 24));
+            answered = wait_until_no_window_titled(server.display(), c.caption, 1s);
+        }
+        ASSERT_TRUE(answered) << "the box was not answered";
+        std::cout << "box answered " << std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count()
+                  << " s after it appeared\n";
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(program->running()) << "the process ended without waiting for the printer";
+        cups.resume();
+        EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+        const std::vector<CapturedJob> jobs = cups.wait_for_captures(printed_so_far + 1, 10s);
+        ASSERT_EQ(jobs.size(), printed_so_far + 1) << "the page handed over was lost";
+        EXPECT_EQ(cups.wait_for_captures(printed_so_far + 2, 1s).size(), printed_so_far + 1) << "printed twice";
+        printed_so_far = jobs.size();
+        const std::string errors = program->standard_error();
+        EXPECT_EQ(errors.find("not printed"), std::string::npos) << errors;
+        program.reset();
+    }
 }
 
 // The Windows program's report waits for a print server that freezes
