@@ -19,7 +19,7 @@
 #include "input/browser_keys.h"
 #include "input/traps.h"
 #include "platform/keyboard_state.h"
-#include "platform/web_clock.h"
+#include "platform/system_clock.h"
 #include "platform/web_fiber.h"
 #include "platform/web_message_box.h"
 #include "platform/web_printer.h"
@@ -97,7 +97,7 @@ struct Page {
     std::unique_ptr<WebMessageBoxes> message_boxes;
     std::unique_ptr<PageProcess> process;
     std::unique_ptr<PageHandBack> hand_back;
-    WebClock clock;
+    SystemClock clock;
     WebPrinter printer;
 };
 
