@@ -219,7 +219,7 @@ protected:
     {
         CupsClientEnvironment client(server, home.path());
         const auto start = std::chrono::steady_clock::now();
-        CommandOutput result = run_under_wine("", { print_tool(), "Z:" + page_path.string() }, 240s);
+        CommandOutput result = run_under_wine("", { print_tool(), "Z:" + page_path.string() }, scaled(240s));
         tool_seconds = seconds_since(start);
         std::cout << "print_report_page.exe under Wine: " << tool_seconds << " s\n";
         EXPECT_FALSE(result.timed_out) << "the tool did not finish";
@@ -243,6 +243,7 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     ASSERT_TRUE(cups.add_default_queue(queue)) << cups.failure();
     // Wine's spooler registers the server's queues in the prefix: one of the test's own.
     const WinePrefix prefix(WinePrefix::private_to_test);
+    ASSERT_TRUE(prefix.ready());
     const CommandOutput tool = run_tool(cups.socket_path());
     ASSERT_EQ(tool.status, 0) << tool.errors;
     EXPECT_EQ(without_carriage_returns(tool.errors), "") << "the page was printed, yet reported";
@@ -289,7 +290,7 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     EXPECT_LE(handed->second * 10, rows_of_32_bits);
 
     // Exactly one job, named "Document", and nothing else the scheduler knows of.
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 30s);
+    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(30s));
     EXPECT_EQ(cups.wait_for_captures(2, 1s).size(), 1U) << "more than one job";
     EXPECT_EQ(cups.job_names(), std::vector<std::string> { "Document" });
     ASSERT_EQ(jobs.size(), 1U);
@@ -383,7 +384,8 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     EXPECT_EQ(differing_inside + differing_margin, 0U) << "first differences:" << first_differences.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Queues, WinePrintingOnQueue, ::testing::Values("capture", "\u0391\u03AF\u03B8\u03BF\u03C5\u03C3\u03B13"),
+INSTANTIATE_TEST_SUITE_P(Queues, WinePrintingOnQueue,
+    ::testing::Values("capture", "\u0391\u03AF\u03B8\u03BF\u03C5\u03C3\u03B13"),
     [](const ::testing::TestParamInfo<const char*>& info) { return info.index == 0 ? "LatinName" : "GreekName"; });
 
 // Nowhere to print: the page is dropped, the tool still ends normally, and
@@ -402,6 +404,7 @@ TEST_F(WinePrinting, PageWithoutADefaultPrinterIsDroppedWithOneLine)
     };
     // Neither case registers a printer, so they can share a prefix.
     const WinePrefix prefix(WinePrefix::private_to_test);
+    ASSERT_TRUE(prefix.ready());
     for (const NowhereCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string server = c.server_listening ? cups.socket_path() : (home.path() / "nobody.sock").string();
