@@ -60,7 +60,7 @@ protected:
                     return window_has_text(server.display(), window, "RISPOSTA ESATTA")
                         || window_has_text(server.display(), window, "RISPOSTA ERRATA");
                 },
-                10s))
+                scaled(10s)))
                 << "no verdict for reading " << reading;
             press({ "space" });
             ASSERT_TRUE(wait_until(

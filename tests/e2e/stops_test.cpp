@@ -76,7 +76,7 @@ protected:
                     const std::optional<RgbImage> now = capture();
                     return now && !same_pixels(*now, *before);
                 },
-                10s)) {
+                scaled(10s))) {
             return ::testing::AssertionFailure() << "nothing changed after " << key;
         }
         return ::testing::AssertionSuccess();
