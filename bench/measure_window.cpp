@@ -18,6 +18,7 @@
 //   only that knows when the page changed.
 //
 //   measure_window PROGRAM [BEFORE_PROGRAM]
+//   measure_window --start-up PROGRAM [BEFORE_PROGRAM]   # start-up alone, 10 runs; a .exe runs under Wine
 //   measure_window --wine
 //
 // With --wine it measures the Windows build's program under Wine instead
@@ -43,9 +44,9 @@
 #include "wine.h"
 #include "xvfb.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -518,7 +519,8 @@ struct Bench {
 
 // Under Wine the program's share comes with its Wine server's, which does
 // the work of the system's kernel for it, and Wine's service processes'.
-void report_wine_cpu(Bench& bench, Session& session, int column, const std::string& where, std::chrono::milliseconds span)
+void report_wine_cpu(
+    Bench& bench, Session& session, int column, const std::string& where, std::chrono::milliseconds span)
 {
     pid_t wine_server = -1;
     std::vector<pid_t> others;
@@ -701,34 +703,65 @@ bool fail(const char* what)
     return false;
 }
 
-// Start-up: process start to the window, and to its first picture that is not all black.
-bool measure_start_up(Bench& bench, const std::vector<std::string>& programs, int first_column)
+// Start-up: process start to the window, and to its first picture that is
+// not all black, and the CPU time the process has used by that picture. A
+// program whose name ends in .exe is a Windows one, run under Wine in a
+// prefix of its own, made and started once before the runs that count (its
+// CPU is the Windows program's process alone, not Wine's server).
+bool measure_start_up(Bench& bench, const std::vector<std::string>& programs, int first_column, int runs)
 {
+    const bool any_windows_program = std::any_of(
+        programs.begin(), programs.end(), [](const std::string& program) { return program.ends_with(".exe"); });
+    std::optional<WinePrefix> prefix;
+    if (any_windows_program) {
+        prefix.emplace(WinePrefix::private_to_test);
+        if (!prefix->ready()) {
+            return fail(prefix->ready().message());
+        }
+    }
+    const auto start = [&](const std::string& program) {
+        if (program.ends_with(".exe")) {
+            return std::make_unique<Session>(
+                bench.server, bench.keys, bench.reader, wine_command({ program }), prefix->path());
+        }
+        return std::make_unique<Session>(bench.server, bench.keys, bench.reader, program);
+    };
+    for (const std::string& program : programs) {
+        if (program.ends_with(".exe") && !start(program)->open()) {
+            return fail("no window under Wine");
+        }
+    }
     std::vector<std::vector<double>> to_window(programs.size());
     std::vector<std::vector<double>> to_picture(programs.size());
-    for (int run = 0; run < 5; ++run) {
+    std::vector<std::vector<double>> cpu_to_picture(programs.size());
+    for (int run = 0; run < runs; ++run) {
         for (std::size_t column = 0; column < programs.size(); ++column) {
-            Session session(bench.server, bench.keys, bench.reader, programs[column]);
-            if (!session.open()) {
+            const std::unique_ptr<Session> session = start(programs[column]);
+            if (!session->open()) {
                 return fail("no window");
             }
-            to_window[column].push_back(ms_between(session.started(), SteadyClock::now()));
+            to_window[column].push_back(ms_between(session->started(), SteadyClock::now()));
             if (!wait_until(
                     [&] {
-                        const auto pixels = session.capture();
+                        const auto pixels = session->capture();
                         return pixels
                             && std::any_of(pixels->begin(), pixels->end(), [](std::uint32_t p) { return p != 0; });
                     },
                     30s, 1ms)) {
                 return fail("the window stayed black");
             }
-            to_picture[column].push_back(ms_between(session.started(), SteadyClock::now()));
+            to_picture[column].push_back(ms_between(session->started(), SteadyClock::now()));
+            cpu_to_picture[column].push_back(static_cast<double>(process_cpu_ns(session->pid())) / 1e6);
         }
     }
     for (std::size_t column = 0; column < programs.size(); ++column) {
-        bench.results.set("start-up: window mapped / first picture (median of 5, ms)",
-            first_column + static_cast<int>(column),
+        const int at = first_column + static_cast<int>(column);
+        const std::string of_runs = "(median of " + std::to_string(runs);
+        bench.results.set("start-up: window mapped / first picture " + of_runs + ", ms)", at,
             format("%.0f / %.0f", percentile(to_window[column], 50), percentile(to_picture[column], 50)));
+        bench.results.set("start-up: CPU of the process to its first picture " + of_runs + "; min..max, ms)", at,
+            format("%.0f; %.0f..%.0f", percentile(cpu_to_picture[column], 50), percentile(cpu_to_picture[column], 0),
+                percentile(cpu_to_picture[column], 100)));
     }
     return true;
 }
@@ -929,8 +962,8 @@ bool measure_stuck_print(Bench& bench, const std::string& program, int column)
         return fail("a key did not show within 5 s while the print server was frozen");
     }
     bench.results.set("key to screen, name field, print server frozen (p50 / p95 / max ms, 20 keys)", column,
-        format("%.1f / %.1f / %.1f", percentile(*latencies, 50), percentile(*latencies, 95),
-            percentile(*latencies, 100)));
+        format(
+            "%.1f / %.1f / %.1f", percentile(*latencies, 50), percentile(*latencies, 95), percentile(*latencies, 100)));
     bench.results.set("the waiting report page, printed within 70 s of the thaw", column,
         format("%.0f page(s)", static_cast<double>(cups.wait_for_captures(2, 70s).size())));
     return true;
@@ -942,6 +975,9 @@ bool measure_under_wine(Bench& bench)
         return fail("no Windows build: make it with scripts/build-windows");
     }
     WinePrefix prefix(WinePrefix::private_to_test);
+    if (!prefix.ready()) {
+        return fail(prefix.ready().message());
+    }
     std::printf("the Windows program under Wine, prefix %s:\n", prefix.path().c_str());
     const auto command = wine_command({ windows_program() });
     // The first start in a new prefix makes the prefix; it is not measured.
@@ -999,15 +1035,17 @@ int ignore_errors(Display*, XErrorEvent*)
 
 int main(int argc, char** argv)
 {
-    // --print-server-frozen measures that part alone.
+    // --print-server-frozen and --start-up measure that part alone.
     const bool only_stuck_print = argc > 1 && std::string_view(argv[1]) == "--print-server-frozen";
-    if (only_stuck_print) {
+    const bool only_start_up = argc > 1 && std::string_view(argv[1]) == "--start-up";
+    if (only_stuck_print || only_start_up) {
         --argc;
         ++argv;
     }
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr,
-            "usage: measure_window [--print-server-frozen] PROGRAM [BEFORE_PROGRAM]\n       measure_window --wine\n");
+            "usage: measure_window [--print-server-frozen | --start-up] PROGRAM [BEFORE_PROGRAM]\n"
+            "       measure_window --wine\n");
         return 2;
     }
     const bool under_wine = std::string_view(argv[1]) == "--wine";
@@ -1041,6 +1079,12 @@ int main(int argc, char** argv)
         XCloseDisplay(keys);
         return measured ? 0 : 1;
     }
+    if (only_start_up) {
+        const bool done = measure_start_up(bench, programs, first_column, 10);
+        print_table(results, argc == 3);
+        XCloseDisplay(keys);
+        return done ? 0 : 1;
+    }
     if (only_stuck_print) {
         bool done = true;
         for (std::size_t i = 0; done && i < programs.size(); ++i) {
@@ -1052,7 +1096,7 @@ int main(int argc, char** argv)
         return done ? 0 : 1;
     }
     // Each part runs once per program, one after the other.
-    bool done = measure_start_up(bench, programs, first_column);
+    bool done = measure_start_up(bench, programs, first_column, 5);
     for (std::size_t i = 0; done && i < programs.size(); ++i) {
         std::printf("first screens, %s:\n", programs[i].c_str());
         done = measure_first_screens(bench, programs[i], column_of(i));

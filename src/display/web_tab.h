@@ -11,7 +11,7 @@
 // "Tab" is the browser's document the program lives in, never a printer's
 // page nor one of the drill's screen pages.
 
-#include "platform/web_clock.h"
+#include "platform/system_clock.h"
 #include "platform/web_fiber.h"
 #include "platform/web_message_box.h"
 #include "platform/web_printer.h"
@@ -44,7 +44,7 @@ struct BrowserTab {
     std::unique_ptr<WebMessageBoxes> message_boxes;
     std::unique_ptr<ProcessControl> process;
     std::unique_ptr<DrillHandBack> hand_back;
-    WebClock clock;
+    SystemClock clock;
     WebPrinter printer;
 };
 

@@ -44,7 +44,7 @@ TEST(ProgramCommandLine, AnswersWithoutADisplayAndOpensNoWindow)
     for (const Case& c : cases) {
         std::vector<std::string> command = { CALIBRO_PROGRAM };
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-        const CommandOutput result = run_on_display("", command, 10s);
+        const CommandOutput result = run_on_display("", command, scaled(10s));
         const std::string arguments = ::testing::PrintToString(c.arguments);
         EXPECT_FALSE(result.timed_out) << arguments;
         EXPECT_EQ(result.status, c.status) << arguments << "\n" << result.errors;
@@ -57,7 +57,7 @@ TEST(ProgramCommandLine, AnswersWithoutADisplayAndOpensNoWindow)
 // window, so the answers above cannot come from a program that fails early.
 TEST(ProgramCommandLine, WithoutArgumentsItOpensTheWindowAndSoNeedsADisplay)
 {
-    const CommandOutput result = run_on_display("", { CALIBRO_PROGRAM }, 10s);
+    const CommandOutput result = run_on_display("", { CALIBRO_PROGRAM }, scaled(10s));
     EXPECT_FALSE(result.timed_out);
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.output, "");
@@ -101,7 +101,7 @@ TEST_P(ProgramStartingInFullScreen, ShowsWhatAsManyAltEnterPressesShowAndCyclesO
 {
     const FullScreenStart& start = GetParam();
     ASSERT_NO_FATAL_FAILURE(start_program(start.arguments));
-    ASSERT_TRUE(window_has_size(server.display(), window, 1280, 1024, 10s)) << "not in full screen";
+    ASSERT_TRUE(window_has_size(server.display(), window, 1280, 1024, scaled(10s))) << "not in full screen";
     const std::optional<RgbImage> started = settled_capture(server.display(), window);
     ASSERT_TRUE(started) << "the full-screen picture never stood still";
     // Alt+Enter goes on through the cycle from there, back to the window.
@@ -111,10 +111,10 @@ TEST_P(ProgramStartingInFullScreen, ShowsWhatAsManyAltEnterPressesShowAndCyclesO
         EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 0ms)) << "left full screen at " << position;
     }
     press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 5s));
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(5s)));
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
     ASSERT_TRUE(request_window_close(server.display(), window));
-    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(scaled(5s)), std::optional<int>(0));
     EXPECT_EQ(program->standard_output(), "");
     EXPECT_EQ(program->standard_error(), "");
 
@@ -125,7 +125,7 @@ TEST_P(ProgramStartingInFullScreen, ShowsWhatAsManyAltEnterPressesShowAndCyclesO
     }
     // Compared once it stands still, so that a picture on the way (the first
     // press's, say) cannot pass for the last one's.
-    ASSERT_TRUE(window_has_size(server.display(), window, 1280, 1024, 10s)) << "not in full screen";
+    ASSERT_TRUE(window_has_size(server.display(), window, 1280, 1024, scaled(10s))) << "not in full screen";
     const std::optional<RgbImage> pressed = settled_capture(server.display(), window);
     ASSERT_TRUE(pressed) << "the picture after the presses never stood still";
     const bool same

@@ -73,7 +73,7 @@ TEST_P(DisplayModeCaptures, ShowTheTitleAsThePreviousReleaseDid)
                 const auto now = capture_window(server.display(), window);
                 return now && (now->width != shown->width || now->pixels != shown->pixels);
             },
-            10s))
+            scaled(10s)))
             << "Alt+Enter number " << press_number << " changed nothing";
         shown = settled_capture(server.display(), window);
         ASSERT_TRUE(shown) << "the picture after Alt+Enter number " << press_number << " does not stand still";

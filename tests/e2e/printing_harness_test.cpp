@@ -447,7 +447,7 @@ TEST_F(PrintingThroughCups, FrozenServerHoldsTheMainLoopLessThanFiveSecondsAndNe
     drill.press('s');
     cups.pause();
     drill.harness.advance_clock(10'000);
-    ASSERT_TRUE(wait_until([&] { return printer.in_progress.load(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return printer.in_progress.load(); }, scaled(2s)));
     const auto print_started = std::chrono::steady_clock::now();
 
     expect_drill_goes_on("LUCA");

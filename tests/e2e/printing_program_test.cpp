@@ -13,9 +13,9 @@
 #include <cctype>
 #include <chrono>
 #include <iostream>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -50,7 +50,8 @@ protected:
         // is "1", confirmed, and a key follows the verdict.
         for (int reading = 1; reading <= 10; ++reading) {
             press({ "space", "space" });
-            ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, 10s))
+            ASSERT_TRUE(
+                wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
                 << "reading " << reading << ":\n"
                 << rows_as_text(window_rows(server.display(), window));
             press({ "1", "Return", "s" });
@@ -59,15 +60,16 @@ protected:
                     return window_has_text(server.display(), window, "RISPOSTA ESATTA")
                         || window_has_text(server.display(), window, "RISPOSTA ERRATA");
                 },
-                10s))
+                scaled(10s)))
                 << "no verdict for reading " << reading;
             press({ "space" });
-            ASSERT_TRUE(
-                wait_until([&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, 10s))
+            ASSERT_TRUE(wait_until(
+                [&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
                 << "reading " << reading << " stays:\n"
                 << rows_as_text(window_rows(server.display(), window));
         }
-        ASSERT_TRUE(wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, 10s))
+        ASSERT_TRUE(
+            wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, scaled(10s)))
             << rows_as_text(window_rows(server.display(), window));
     }
 
@@ -76,8 +78,8 @@ protected:
     void print_report()
     {
         press({ "s" });
-        ASSERT_TRUE(
-            wait_until([&] { return !window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, 10s));
+        ASSERT_TRUE(wait_until(
+            [&] { return !window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, scaled(10s)));
     }
 
     CupsServer cups;
@@ -92,7 +94,7 @@ TEST_F(PrintingProgram, ReportAskedForJustBeforeTheWindowClosesIsPrintedAtShutdo
 
     ASSERT_NO_FATAL_FAILURE(print_report());
     ASSERT_TRUE(request_window_close(server.display(), window));
-    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
     EXPECT_EQ(program->standard_error().find("not printed"), std::string::npos) << program->standard_error();
 
     const std::optional<PwgSheet> sheet = the_one_printed_sheet(cups);
@@ -122,7 +124,7 @@ TEST_F(PrintingProgram, AFrozenServerHoldsTheShutdownNoLongerThanThePrintTimeOut
     cups.pause();
     ASSERT_TRUE(request_window_close(server.display(), window));
     const auto closed = std::chrono::steady_clock::now();
-    const std::optional<int> status = program->wait_for_exit(10s);
+    const std::optional<int> status = program->wait_for_exit(scaled(10s));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
     cups.resume();
     EXPECT_EQ(status, std::optional<int>(0));
@@ -143,6 +145,7 @@ TEST_F(PrintingProgram, AFrozenServerHoldsTheShutdownNoLongerThanThePrintTimeOut
 // for a print server that has frozen (SIGSTOP) just before the page's ten
 // quiet seconds end, and thaws three seconds later: each letter shows at
 // once, and the page is printed once after the thaw, with no line about it.
+// A sanitizer's slower build gets a longer freeze to type the letters in.
 class PrintServerHanging : public ProgramWindowTest {
 protected:
     void SetUp() override
@@ -179,26 +182,27 @@ TEST_F(PrintServerHanging, LettersShowAtOnceAndThePageIsPrintedOnceAfterTheThaw)
         const auto pressed = SteadyClock::now();
         press({ letter });
         typed += static_cast<char>(std::toupper(static_cast<unsigned char>(*letter)));
-        const bool shown = wait_until([&] { return window_has_text(server.display(), window, typed); }, 5s, 5ms);
+        const bool shown
+            = wait_until([&] { return window_has_text(server.display(), window, typed); }, scaled(5s), 5ms);
         latencies.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - pressed).count());
         EXPECT_TRUE(shown) << typed;
     }
     const double frozen_seconds = std::chrono::duration<double>(SteadyClock::now() - frozen).count();
-    std::this_thread::sleep_until(frozen + 3s);
+    std::this_thread::sleep_until(frozen + scaled(3s));
     cups.resume();
     std::cout << "key to text seen (ms, polled):";
     for (const double latency : latencies) {
         std::cout << " " << latency;
-        EXPECT_LT(latency, 1000.0) << "a letter waited for the printer";
+        EXPECT_LT(latency, 1000.0 * time_limit_factor) << "a letter waited for the printer";
     }
     std::cout << "; all typed " << frozen_seconds << " s into the freeze\n";
-    EXPECT_LT(frozen_seconds, 3.0) << "the letters were not all typed while the server was frozen";
+    EXPECT_LT(frozen_seconds, 3.0 * time_limit_factor) << "the letters were not all typed while the server was frozen";
 
-    const std::vector<CapturedJob> captured = cups.wait_for_captures(1, 20s);
+    const std::vector<CapturedJob> captured = cups.wait_for_captures(1, scaled(20s));
     ASSERT_EQ(captured.size(), 1U) << "the page was not printed after the thaw";
     EXPECT_EQ(cups.wait_for_captures(2, 3s).size(), 1U) << "the page was printed twice";
     ASSERT_TRUE(request_window_close(server.display(), window));
-    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
     EXPECT_EQ(program->standard_error().find("not printed"), std::string::npos) << program->standard_error();
 }
 

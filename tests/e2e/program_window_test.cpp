@@ -77,7 +77,7 @@ protected:
         if (!request_window_close(server.display(), window)) {
             return std::nullopt;
         }
-        const std::optional<int> ended = program->wait_for_exit(5s);
+        const std::optional<int> ended = program->wait_for_exit(scaled(5s));
         if (!ended) {
             return std::nullopt;
         }
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(ProgramWindow, StartsAndShowsTheDrillPixelForPixel)
 {
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 10s));
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
 }
 
@@ -124,7 +124,7 @@ TEST_F(ProgramWindow, AltEnterCyclesFullScreenAndComesBackAfterFivePresses)
     ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_title.png", title));
 
     press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 5s)) << "no full screen (stretched)";
+    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, scaled(5s))) << "no full screen (stretched)";
     press({ "alt+Return", "alt+Return" });
     std::optional<RgbImage> captured;
     EXPECT_TRUE(wait_until([&] {
@@ -137,7 +137,7 @@ TEST_F(ProgramWindow, AltEnterCyclesFullScreenAndComesBackAfterFivePresses)
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 0ms)) << "left full screen too early";
     press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 5s));
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(5s)));
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
     // The drill saw none of these keys: the title still waits for one.
     press({ "space" });
@@ -177,7 +177,7 @@ TEST_F(ProgramWindow, CtrlPauseEndsTheProgram)
 {
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
     press({ "ctrl+Pause" });
-    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(scaled(5s)), std::optional<int>(0));
 }
 
 enum class CloseMoment { title, count_key_wait, reading };
@@ -211,7 +211,7 @@ TEST_P(ClosingTheWindow, EndsTheProcessWithStatusZeroWithinHalfASecond)
     ASSERT_TRUE(took) << "the process did not end";
     std::cout << "close to exit: " << took->count() << " ms\n";
     EXPECT_EQ(status, 0);
-    EXPECT_LT(took->count(), 500);
+    EXPECT_LT(took->count(), scaled(500ms).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ClosingTheWindow,

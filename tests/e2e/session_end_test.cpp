@@ -62,7 +62,8 @@ protected:
         unsetenv("CALIBRO_TEST_UNHANDLED_ERROR");
         ASSERT_FALSE(HasFatalFailure());
         if (error_report_open) {
-            ASSERT_TRUE(find_window_by_title(server.display(), "Unhandled Error #5 - calibro_pending_report", 10s));
+            ASSERT_TRUE(
+                find_window_by_title(server.display(), "Unhandled Error #5 - calibro_pending_report", scaled(10s)));
             return;
         }
         ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
@@ -166,10 +167,10 @@ TEST_F(EndingTheSession, ASecondSigtermEndsAShutdownThatWaitsForThePrinter)
     EXPECT_TRUE(program->running()) << "the shutdown did not wait for the printer";
     const auto insisted = std::chrono::steady_clock::now();
     kill(program->process(), SIGTERM);
-    EXPECT_TRUE(wait_until([&] { return !program->running(); }, 1s));
+    EXPECT_TRUE(wait_until([&] { return !program->running(); }, scaled(1s)));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - insisted).count();
     cups.resume();
-    EXPECT_LT(seconds, 0.5) << "the second SIGTERM did not end the program at once";
+    EXPECT_LT(seconds, 0.5 * time_limit_factor) << "the second SIGTERM did not end the program at once";
 }
 
 // A critical error just after the report went to the printer (at the key

@@ -76,7 +76,7 @@ protected:
                     const std::optional<RgbImage> now = capture();
                     return now && !same_pixels(*now, *before);
                 },
-                10s)) {
+                scaled(10s))) {
             return ::testing::AssertionFailure() << "nothing changed after " << key;
         }
         return ::testing::AssertionSuccess();
@@ -200,12 +200,12 @@ TEST_P(StoppingTheProgram, EndsWithStatusZeroWithinHalfASecond)
     // (a new process, slow on a loaded machine) is not the program's doing.
     ASSERT_TRUE(send(stop));
     const auto sent = std::chrono::steady_clock::now();
-    const std::optional<int> status = program->wait_for_exit(5s);
+    const std::optional<int> status = program->wait_for_exit(scaled(5s));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     ASSERT_TRUE(status) << "the process did not end within 5 s (or died of a signal)";
     std::cout << "stop to exit: " << took.count() << " ms\n";
     EXPECT_EQ(*status, 0);
-    EXPECT_LT(took.count(), 500);
+    EXPECT_LT(took.count(), scaled(500ms).count());
 }
 
 std::string stage_name(Stage stage)

@@ -146,7 +146,7 @@ TEST_F(WindowDrawing, WaitingDrillLeavesTheWindowAloneAndAKeyDrawsAtOnce)
     // The other way round: a key that changes the field reaches the window.
     before = damage.reports();
     press({ "m" });
-    EXPECT_TRUE(damage.wait_for_more_than(before, 5s)) << "a typed letter drew nothing";
+    EXPECT_TRUE(damage.wait_for_more_than(before, scaled(5s))) << "a typed letter drew nothing";
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "input/clock_random.h"
 
+#include "platform/system_clock.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -194,6 +196,48 @@ TEST_F(ClockAndRandom, AWallClockReadToTheMillisecondGivesTheBaseAtOnce)
     // process did, and the timer still reads the time of day.
     EXPECT_EQ(runtime->clock.start_clock, static_cast<std::uint32_t>(400 - 750));
     EXPECT_EQ(timer_seconds(*runtime, 0.001, true), 30615.75);
+}
+
+// The real clock of every build: the base comes without a wait for the next
+// second (a spin of up to a second before the first picture), and the timer
+// then reads the wall clock's own time of day to the millisecond.
+TEST_F(ClockAndRandom, TheSystemClockGivesABaseAtOnceThatKeepsToTheWallClock)
+{
+    class WatchedSystemClock final : public SystemClock {
+    public:
+        std::optional<std::int64_t> wall_seconds() override
+        {
+            ++whole_second_reads;
+            return SystemClock::wall_seconds();
+        }
+        int whole_second_reads = 0;
+    } clock;
+    runtime->platform.clock = &clock;
+    // Milliseconds since midnight of a wall-clock reading, as the drill counts them.
+    const auto time_of_day_ms = [&](std::int64_t wall) -> std::int64_t {
+        const std::int64_t into_second = ((wall % 1000) + 1000) % 1000;
+        const auto time = clock.local_time_of_day((wall - into_second) / 1000);
+        EXPECT_TRUE(time);
+        return time ? (time->hours * 3600 + time->minutes * 60 + time->seconds) * 1000 + into_second : 0;
+    };
+
+    const auto before = clock.wall_milliseconds();
+    ASSERT_TRUE(before) << "the wall clock is not read to the millisecond";
+    set_clock_base(*runtime);
+    const double timer = timer_seconds(*runtime, 0.001, true);
+    const auto after = clock.wall_milliseconds();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(clock.whole_second_reads, 0) << "the start-up waited for the next second";
+
+    const std::int64_t from = time_of_day_ms(*before);
+    const std::int64_t to = time_of_day_ms(*after);
+    if (to < from) {
+        GTEST_SKIP() << "midnight passed during the reading";
+    }
+    // Each clock is cut to whole milliseconds: a millisecond either way.
+    const auto read = static_cast<std::int64_t>(std::llround(timer * 1000.0));
+    EXPECT_GE(read, from - 1) << "the timer runs behind the wall clock";
+    EXPECT_LE(read, to + 1) << "the timer runs ahead of the wall clock";
 }
 
 TEST_F(ClockAndRandom, UnreadableWallClockTakesTheEpochAtOnce)

@@ -200,7 +200,7 @@ void ProgramWindowTest::start_program(const std::vector<std::string>& arguments)
     words.insert(words.end(), arguments.begin(), arguments.end());
     program = std::make_unique<RunningProgram>(server.display(), program_command.front(), words);
     ASSERT_TRUE(program->started());
-    const auto found = find_window_by_title(server.display(), "Untitled", 20s);
+    const auto found = find_window_by_title(server.display(), "Untitled", scaled(20s));
     ASSERT_TRUE(found) << "no window titled Untitled";
     window = *found;
     const CommandOutput moved
@@ -313,5 +313,5 @@ void ProgramWindowTest::answer_yes_and_end_with_one_more_key()
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_press_any_key"));
     EXPECT_FALSE(program->wait_for_exit(300ms)) << "ended before the last key";
     press({ "x" });
-    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
 }

@@ -55,14 +55,14 @@ private:
 // checks it once more with the reference comparison, which writes the
 // actual and difference images when it fails.
 [[nodiscard]] ::testing::AssertionResult window_shows(const std::string& display, WindowId window,
-    const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    const std::string& name, std::chrono::milliseconds limit = scaled(std::chrono::seconds(10)));
 
 // The window's picture once it has stood still for `quiet` (the same
 // capture from first to last), waiting up to `limit`; nothing when it kept
 // changing or could not be captured.
 [[nodiscard]] std::optional<RgbImage> settled_capture(const std::string& display, WindowId window,
     std::chrono::milliseconds quiet = std::chrono::seconds(1),
-    std::chrono::milliseconds limit = std::chrono::seconds(20));
+    std::chrono::milliseconds limit = scaled(std::chrono::seconds(20)));
 
 // Waits until the window's inside has the given size.
 [[nodiscard]] bool window_has_size(

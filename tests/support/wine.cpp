@@ -42,6 +42,17 @@ std::string wine_run_script()
     return ::testing::AssertionSuccess();
 }
 
+namespace {
+
+// What a command said, for a failure's message.
+std::string told(const CommandOutput& result)
+{
+    std::string text = result.timed_out ? " (timed out)" : " (status " + std::to_string(result.status) + ")";
+    return text + ":\n" + result.output + result.errors;
+}
+
+} // namespace
+
 WinePrefix::WinePrefix(Kind kind)
     : kind_(kind)
 {
@@ -52,11 +63,16 @@ WinePrefix::WinePrefix(Kind kind)
     }
     std::filesystem::create_directories(test_output_directory());
     std::string pattern = test_output_directory() + "/wine-prefix-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) {
-        path_ = pattern;
-        setenv(prefix_variable, path_.c_str(), 1);
-        // Made now, so that no test times its first program start with it.
-        static_cast<void>(run_on_display("", { wine_run_script(), "--prepare" }, std::chrono::minutes(3)));
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ready_ = ::testing::AssertionFailure() << "cannot make a directory like " << pattern;
+        return;
+    }
+    path_ = pattern;
+    setenv(prefix_variable, path_.c_str(), 1);
+    // Made now, so that no test times its first program start with it.
+    const CommandOutput made = run_on_display("", { wine_run_script(), "--prepare" }, std::chrono::minutes(3));
+    if (made.status != 0) {
+        ready_ = ::testing::AssertionFailure() << "the Wine prefix " << path_ << " was not made" << told(made);
     }
 }
 
@@ -65,11 +81,21 @@ WinePrefix::~WinePrefix()
     if (kind_ == shared || path_.empty()) {
         return;
     }
-    // The prefix's server and the programs it still runs end with it.
+    // The prefix's server and the programs it still runs end with it, and
+    // the server has gone before the directory does: Wine finds a prefix's
+    // server by the directory's device and inode, which the next test's new
+    // prefix may be given, and a server still ending there would serve the
+    // new prefix with the old one's deleted files.
     setenv("WINEPREFIX", path_.c_str(), 1);
     static_cast<void>(run_on_display("", { "wineserver", "-k" }, std::chrono::seconds(20)));
+    const CommandOutput ended = run_on_display("", { "wineserver", "-w" }, std::chrono::seconds(30));
     unsetenv("WINEPREFIX");
     unsetenv(prefix_variable);
+    if (ended.status != 0) {
+        // Left in place for a look, so that no later prefix can meet its server.
+        ADD_FAILURE() << "the Wine server of " << path_ << " did not end" << told(ended);
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }

@@ -28,7 +28,9 @@
 // prefix (installing, printers) and removed, its Wine server stopped, at
 // the end.
 // Either way the test's wine-run commands use it while the object lives
-// (it sets CALIBRO_WINE_PREFIX in the test's environment).
+// (it sets CALIBRO_WINE_PREFIX in the test's environment). A test asserts
+// ready() before it uses a private prefix: a prefix that could not be made
+// fails the test there, with what Wine said.
 class WinePrefix {
 public:
     enum Kind { shared, private_to_test };
@@ -37,6 +39,7 @@ public:
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
 
+    [[nodiscard]] const ::testing::AssertionResult& ready() const { return ready_; }
     [[nodiscard]] const std::string& path() const { return path_; }
     // A path inside the prefix's C: drive ("Program Files/Calibro" ...).
     [[nodiscard]] std::string drive_c(const std::string& inside) const { return path_ + "/drive_c/" + inside; }
@@ -44,6 +47,7 @@ public:
 private:
     Kind kind_;
     std::string path_;
+    ::testing::AssertionResult ready_ = ::testing::AssertionSuccess();
 };
 
 // {wine-run, words...}: a Windows program (or one of Wine's own, such as

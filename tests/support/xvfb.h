@@ -60,18 +60,18 @@ struct CommandOutput {
 // Runs `command` (looked up in PATH) with DISPLAY set to `display`, or
 // without DISPLAY when it is empty, and waits for it, killing it after `timeout`.
 [[nodiscard]] CommandOutput run_on_display(const std::string& display, const std::vector<std::string>& command,
-    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::chrono::milliseconds timeout = scaled(std::chrono::seconds(10)));
 
 using WindowId = unsigned long;
 
 // The first viewable window whose title (_NET_WM_NAME, else WM_NAME) is
 // exactly `title`, waiting up to `timeout` for it to appear.
-[[nodiscard]] std::optional<WindowId> find_window_by_title(
-    const std::string& display, std::string_view title, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+[[nodiscard]] std::optional<WindowId> find_window_by_title(const std::string& display, std::string_view title,
+    std::chrono::milliseconds timeout = scaled(std::chrono::seconds(5)));
 
 // Waits up to `timeout` until no viewable window has the title `title`.
-[[nodiscard]] bool wait_until_no_window_titled(
-    const std::string& display, std::string_view title, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+[[nodiscard]] bool wait_until_no_window_titled(const std::string& display, std::string_view title,
+    std::chrono::milliseconds timeout = scaled(std::chrono::seconds(5)));
 
 struct WindowGeometry {
     int x = 0; // of the window's inside, in root coordinates

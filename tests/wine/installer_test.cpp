@@ -406,13 +406,13 @@ protected:
         ASSERT_TRUE(windows_build_present());
         ASSERT_TRUE(fs::exists(windows_installer()))
             << windows_installer() << " is missing: make it with scripts/build-windows";
-        ASSERT_FALSE(prefix_.path().empty()) << "no private Wine prefix";
+        ASSERT_TRUE(prefix_.ready());
     }
 
     // msiexec ACTION MSI /qn: silent, no window needed.
     static CommandOutput msiexec(const std::string& action, const std::string& msi)
     {
-        return run_under_wine("", { "msiexec", action, msi, "/qn" }, 180s);
+        return run_under_wine("", { "msiexec", action, msi, "/qn" }, scaled(180s));
     }
 
     void install(const std::string& msi = windows_installer())
@@ -552,8 +552,8 @@ TEST_F(InstallerTest, LaterVersionReplacesTheInstalledOneAndAnOlderOneIsRefused)
     ASSERT_TRUE(fs::exists(wxs)) << wxs << " is missing: the Windows build configures it";
     // Beside the prefix's own files, so that it goes with them.
     const std::string later_msi = prefix_.path() + "/calibro-" + later_version() + "-x64.msi";
-    const CommandOutput built
-        = run_on_display("", { "wixl", "-a", "x64", "-D", "Version=" + later_version(), "-o", later_msi, wxs }, 120s);
+    const CommandOutput built = run_on_display(
+        "", { "wixl", "-a", "x64", "-D", "Version=" + later_version(), "-o", later_msi, wxs }, scaled(120s));
     ASSERT_EQ(built.status, 0) << "wixl: " << describe(built);
 
     ASSERT_NO_FATAL_FAILURE(install());

@@ -233,7 +233,7 @@ protected:
     {
         CupsClientEnvironment client(server, home.path());
         const auto start = std::chrono::steady_clock::now();
-        CommandOutput result = run_under_wine("", { print_tool(), "Z:" + page_path.string() }, 240s);
+        CommandOutput result = run_under_wine("", { print_tool(), "Z:" + page_path.string() }, scaled(240s));
         tool_seconds = seconds_since(start);
         std::cout << "print_report_page.exe under Wine: " << tool_seconds << " s\n";
         EXPECT_FALSE(result.timed_out) << "the tool did not finish";
@@ -257,6 +257,7 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     ASSERT_TRUE(cups.add_default_queue(queue)) << cups.failure();
     // Wine's spooler registers the server's queues in the prefix: one of the test's own.
     const WinePrefix prefix(WinePrefix::private_to_test);
+    ASSERT_TRUE(prefix.ready());
     const CommandOutput tool = run_tool(cups.socket_path());
     ASSERT_EQ(tool.status, 0) << tool.errors;
     EXPECT_EQ(without_carriage_returns(tool.errors), "") << "the page was printed, yet reported";
@@ -293,7 +294,7 @@ TEST_P(WinePrintingOnQueue, ReportPageArrivesAsOneDocumentWhoseSheetShowsEveryPa
     EXPECT_EQ(outcome_of_the_try(without_carriage_returns(tool.output)), "printed") << tool.output;
 
     // Exactly one job, named "Document", and nothing else the scheduler knows of.
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 30s);
+    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(30s));
     EXPECT_EQ(cups.wait_for_captures(2, 1s).size(), 1U) << "more than one job";
     EXPECT_EQ(cups.job_names(), std::vector<std::string> { "Document" });
     ASSERT_EQ(jobs.size(), 1U);
@@ -422,6 +423,7 @@ TEST_F(WinePrinting, PageWithoutADefaultPrinterIsDroppedWithOneLine)
     };
     // Neither case registers a printer, so they can share a prefix.
     const WinePrefix prefix(WinePrefix::private_to_test);
+    ASSERT_TRUE(prefix.ready());
     for (const NowhereCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string server = c.server_listening ? cups.socket_path() : (home.path() / "nobody.sock").string();

@@ -32,7 +32,7 @@ protected:
     // picture stands still.
     std::optional<RgbImage> settled_at_size(ScreenSize size)
     {
-        if (!window_has_size(server.display(), window, size.width, size.height, 10s)) {
+        if (!window_has_size(server.display(), window, size.width, size.height, scaled(10s))) {
             return std::nullopt;
         }
         return settled_capture(server.display(), window);
@@ -44,7 +44,7 @@ protected:
 TEST_F(WineProgramWindow, ShowsTheTitleAsTheLinuxWindowDoes)
 {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 10s));
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
     ASSERT_NO_FATAL_FAILURE(reach_title());
 }
 
@@ -86,7 +86,7 @@ TEST_F(WineProgramWindow, StopsEndWithStatusZero)
         } else {
             press({ stop.key });
         }
-        EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(0));
+        EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
         program.reset();
     }
 }
@@ -155,7 +155,7 @@ TEST_F(WineProgramWindow, AltEnterReachesTheFullScreenPositionsAndComesBack)
         EXPECT_TRUE(matches_golden(position.reference, *shown, position.tolerance));
     }
     press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 10s));
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
     press({ "space" });
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_name"));
@@ -172,7 +172,7 @@ TEST_F(WineProgramWindow, StartsInFullScreenWhereTheOptionSays)
     EXPECT_TRUE(shows_doubled_between_bars(*shown, animation_end));
     press({ "alt+Return" });
     press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, 10s));
+    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
 }
 
@@ -194,7 +194,7 @@ TEST(WineProgramCommandLine, AnswersAsTheLinuxProgramDoes)
         const std::string shown = ::testing::PrintToString(arguments);
         std::vector<std::string> linux_command = { CALIBRO_PROGRAM };
         linux_command.insert(linux_command.end(), arguments.begin(), arguments.end());
-        const CommandOutput expected = run_on_display("", linux_command, 10s);
+        const CommandOutput expected = run_on_display("", linux_command, scaled(10s));
         std::vector<std::string> windows_words = { windows_program() };
         windows_words.insert(windows_words.end(), arguments.begin(), arguments.end());
         const CommandOutput answered = run_under_wine("", windows_words);

@@ -58,6 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(windows_build_present());
+        ASSERT_TRUE(prefix.ready());
         ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
         // Wine's spooler finds the queues of the server CUPS_SERVER names.
         setenv("CUPS_SERVER", cups.socket_path().c_str(), 1);
@@ -76,14 +77,14 @@ TEST_F(WineSessionEnd, ThePendingReportIsPrintedAndTheProgramEndsWithStatusZero)
 {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 20s));
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", scaled(20s)));
     // Before the page's ten quiet seconds, so that only the end can print it.
     ASSERT_LT(std::chrono::steady_clock::now() - started, 8s) << "the program took too long to start to tell";
     const CommandOutput end_session = run_under_wine(server.display(), { "wineboot", "--end-session" });
     EXPECT_FALSE(end_session.timed_out);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(scaled(20s)), std::optional<int>(0));
 
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 10s);
+    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(10s));
     ASSERT_EQ(jobs.size(), 1U);
     EXPECT_EQ(jobs[0].title, "Document");
     EXPECT_TRUE(cups.wait_for_captures(2, 1s).size() == 1U) << "more than one job";
@@ -116,15 +117,15 @@ TEST_F(WineSessionEnd, WithTheErrorReportOpenThePageIsStillPrintedAndTheProgramE
     start_program();
     unsetenv("CALIBRO_TEST_UNHANDLED_ERROR");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(find_window_by_title(server.display(), "Unhandled Error #5 - calibro_pending_report.exe", 30s));
+    ASSERT_TRUE(find_window_by_title(server.display(), "Unhandled Error #5 - calibro_pending_report.exe", scaled(30s)));
     const auto ending = std::chrono::steady_clock::now();
     const CommandOutput end_session = run_under_wine(server.display(), { "wineboot", "--end-session" });
     EXPECT_FALSE(end_session.timed_out);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(scaled(20s)), std::optional<int>(0));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ending).count();
     std::cout << "from the end of the session to the program's end: " << seconds << " s\n";
     EXPECT_LT(seconds, 5.0);
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 10s);
+    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(10s));
     ASSERT_EQ(jobs.size(), 1U);
     EXPECT_EQ(cups.wait_for_captures(2, 1s).size(), 1U) << "more than one job";
 }
@@ -192,7 +193,7 @@ TEST_F(WinePrintServerHanging, LettersShowAtOnceAndThePageIsPrintedOnceAfterTheT
     using SteadyClock = std::chrono::steady_clock;
     const auto started = SteadyClock::now();
     ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 20s));
+    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", scaled(20s)));
     press({ "space" });
     ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
     press({ "space" });
@@ -212,18 +213,19 @@ TEST_F(WinePrintServerHanging, LettersShowAtOnceAndThePageIsPrintedOnceAfterTheT
         const auto pressed = SteadyClock::now();
         press({ std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))) });
         typed += letter;
-        const bool shown = wait_until([&] { return window_has_text(server.display(), window, typed); }, 20s, 5ms);
+        const bool shown
+            = wait_until([&] { return window_has_text(server.display(), window, typed); }, scaled(20s), 5ms);
         const double latency = std::chrono::duration<double, std::milli>(SteadyClock::now() - pressed).count();
         slowest = std::max(slowest, latency);
         ASSERT_TRUE(shown) << typed;
-        EXPECT_LT(latency, 1000.0) << "letter " << typed.size() << " waited for the printer";
+        EXPECT_LT(latency, 1000.0 * time_limit_factor) << "letter " << typed.size() << " waited for the printer";
         std::this_thread::sleep_until(pressed + 500ms);
     }
     std::this_thread::sleep_until(frozen + 8s);
     cups.resume();
     std::cout << typed.size() << " letters typed into the freeze; the slowest showed after " << slowest << " ms\n";
 
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, 60s);
+    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(60s));
     ASSERT_EQ(jobs.size(), 1U) << "the page was not printed after the thaw";
     EXPECT_EQ(cups.wait_for_captures(2, 3s).size(), 1U) << "the page was printed twice";
     const std::string errors = program->standard_error();
