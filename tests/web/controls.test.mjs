@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DrillPage, launch, sleep, firstDifference, browserKind, readGolden } from './support.mjs';
+import { breakKeyEnds, endAndStartAgain, keysTakenFromTheBrowser, pauseHoldsTheAnimation, startAgainCases } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -11,53 +12,14 @@ after(async () => { await browser?.close(); });
 
 test('Pause freezes the opening animation and the next key only resumes it', async () => {
   const drill = await DrillPage.open(browser);
-  await drill.page.waitForFunction(() => window.__activity.frames > 4, { timeout: 10000 });
-  await drill.page.keyboard.press('Pause');
-  await drill.settle();
-  const frozen = await drill.picture();
-  await sleep(1500);
-  assert.equal(firstDifference(frozen, await drill.picture()), null, 'the picture held while paused');
-  await drill.press('x');
-  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  await sleep(300);
-  await drill.expectPicture('drill_animation_end', { timeout: 0 });
-  await drill.press('y');
-  await drill.expectPicture('drill_title');
+  await pauseHoldsTheAnimation(drill);
   await drill.close();
 });
 
-test('F1 and N go on where the drill was; F1, S and a key end it with a way to start again', async () => {
-  for (const [language, again] of [['it-IT', 'Ricomincia'], ['en-GB', 'Start again']]) {
-    const drill = await DrillPage.open(browser, { language });
-    await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-    await drill.press('x');
-    await drill.expectPicture('drill_title');
-    await drill.press('F1');
-    await drill.expectPicture('drill_exit_question');
-    await drill.press('n');
-    // Back in the title's wait for a key, which the next key ends.
-    await drill.press('y');
-    await drill.expectPicture('e2e_name');
-    await drill.press('F1');
-    await drill.press('s');
-    await drill.expectPicture('drill_program_end_row', { rows: [24, 25] });
-    await drill.press('Enter');
-    const ended = await drill.page.evaluate(() => ({
-      stage: getComputedStyle(document.getElementById('stage')).display,
-      ended: getComputedStyle(document.getElementById('ended')).display,
-      button: document.getElementById('again').textContent,
-      focused: document.activeElement.id,
-    }));
-    assert.deepEqual(ended, { stage: 'none', ended: 'block', button: again, focused: 'again' }, language);
-    // Nothing of the drill's runs on: no frame, no timer.
-    const frames = await drill.page.evaluate(() => window.__activity.frames);
-    await drill.page.keyboard.press('x');
-    await sleep(300);
-    assert.equal(await drill.page.evaluate(() => window.__activity.frames), frames);
-    const reloaded = drill.page.waitForNavigation();
-    await drill.page.keyboard.press('Enter');
-    await reloaded;
-    await drill.page.waitForFunction(() => getComputedStyle(document.getElementById('stage')).display === 'block');
+test('F1 and N go on where the drill was; F1, S and a key end it, and its button starts again by key or mouse', async () => {
+  for (const how of startAgainCases) {
+    const drill = await DrillPage.open(browser, { language: how.language });
+    await endAndStartAgain(drill, how);
     await drill.close();
   }
 });
@@ -66,35 +28,21 @@ test('Ctrl+Pause and Ctrl+Scroll Lock end the drill at once', async () => {
   // Firefox's remote protocol has no Scroll Lock key to send.
   for (const key of browserKind === 'firefox' ? ['Pause'] : ['Pause', 'ScrollLock']) {
     const drill = await DrillPage.open(browser);
-    await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-    await drill.chord('Control', key);
-    assert.equal(await drill.page.$eval('#ended', (e) => getComputedStyle(e).display), 'block', key);
+    await breakKeyEnds(drill, { key });
     await drill.close();
   }
 });
 
 test('keys the drill takes do not also scroll, navigate or open the browser\'s help', async () => {
   const drill = await DrillPage.open(browser, { viewport: { width: 700, height: 300 } });
-  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  await drill.page.evaluate(() => {
-    window.__prevented = {};
-    window.addEventListener('keydown', (event) => { window.__prevented[event.key] = event.defaultPrevented; });
-  });
-  const keys = [
+  await keysTakenFromTheBrowser(drill, [
     ['F1', true], [' ', true], ['Backspace', true], ['ArrowDown', true], ['PageDown', true], ['End', true],
     ['Enter', true], ['KeyA', true], ['Digit5', true], ['Shift', true],
     // Not the drill's: left to the browser and the system.
     ['Meta', false],
     // Firefox's remote protocol has no Caps Lock key to send.
     ...(browserKind === 'firefox' ? [] : [['CapsLock', false]]),
-  ];
-  for (const [key] of keys) await drill.page.keyboard.press(key);
-  const prevented = await drill.page.evaluate(() => window.__prevented);
-  const names = { KeyA: 'a', Digit5: '5' };
-  for (const [key, taken] of keys) {
-    assert.equal(prevented[names[key] || key], taken, key);
-  }
-  assert.equal(await drill.page.evaluate(() => window.scrollY), 0, 'the page did not scroll');
+  ], { KeyA: 'a', Digit5: '5' });
   await drill.close();
 });
 

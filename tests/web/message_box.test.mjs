@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DrillPage, launch, hookedPageFile, sleep, browserKind } from './support.mjs';
+import { box, ended, raiseACriticalError, raiseTheReport, toTheNameForm } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -11,30 +12,10 @@ after(async () => { await browser?.close(); });
 // Opens the hooked page at the name form and raises `number` there.
 async function reportOnTheNameForm(language = 'it-IT') {
   const drill = await DrillPage.open(browser, { file: hookedPageFile, language });
-  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  await drill.press('x');
-  await drill.press('y');
-  await drill.expectPicture('e2e_name');
-  await drill.page.evaluate(() => {
-    Module._calibro_test_raise_unhandled_error(5);
-    Module._calibro_timer();
-  });
-  await drill.page.waitForSelector('#box[open]');
+  await toTheNameForm(drill);
+  await raiseTheReport(drill);
   return drill;
 }
-
-async function box(drill) {
-  return drill.page.evaluate(() => ({
-    open: document.getElementById('box').open,
-    caption: document.getElementById('box-caption').textContent,
-    text: document.getElementById('box-text').textContent,
-    buttons: [...document.querySelectorAll('#box button')].filter((b) => b.style.display !== 'none')
-      .map((b) => b.textContent),
-    focused: document.activeElement.id,
-  }));
-}
-
-const ended = (drill) => drill.page.$eval('#ended', (e) => getComputedStyle(e).display === 'block');
 
 test('the report shows its caption, text and buttons in the browser\'s language; Escape leaves it open', async () => {
   for (const [language, buttons] of [['it-IT', ['Sì', 'No']], ['en-US', ['Yes', 'No']]]) {
@@ -88,13 +69,8 @@ test('a shutdown while the report is open closes it unanswered and ends the prog
 
 test('a critical error shows its box, whose OK ends the program', async () => {
   const drill = await DrillPage.open(browser, { file: hookedPageFile });
-  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  await drill.press('x');
-  await drill.press('y');
-  await drill.page.evaluate(() => Module._calibro_test_raise_error_at_next_step(11));
-  // The letter ends the name field's step, after which the drill raises it.
-  await drill.page.keyboard.press('a');
-  await drill.page.waitForSelector('#box[open]');
+  await toTheNameForm(drill);
+  await raiseACriticalError(drill);
   const shown = await box(drill);
   assert.deepEqual({ caption: shown.caption, text: shown.text, buttons: shown.buttons },
     { caption: 'Critical Error', text: 'Division by zero', buttons: ['OK'] });
@@ -125,12 +101,8 @@ test('a dialog closed without an answer opens again when it asks Yes or No, and 
   await report.close();
 
   const critical = await DrillPage.open(browser, { file: hookedPageFile });
-  await critical.expectPicture('drill_animation_end', { timeout: 15000 });
-  await critical.press('x');
-  await critical.press('y');
-  await critical.page.evaluate(() => Module._calibro_test_raise_error_at_next_step(11));
-  await critical.page.keyboard.press('a');
-  await critical.page.waitForSelector('#box[open]');
+  await toTheNameForm(critical);
+  await raiseACriticalError(critical);
   await closeUnanswered(critical);
   await critical.page.waitForFunction(() => getComputedStyle(document.getElementById('ended')).display === 'block',
     { timeout: 5000 });

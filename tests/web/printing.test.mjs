@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { DrillPage, launch, outputDir, readGolden, readPng, countDifferences, writeImage, sleep } from './support.mjs';
+import { printsSoFar, reportPrintsAfterTenSeconds, reportWaiting } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -38,8 +39,6 @@ async function expectReportSheet(drill, name) {
   assert.equal(differing, 0, 'pixels that differ from the Linux printer page');
 }
 
-const prints = (drill) => drill.page.evaluate(() => window.__activity.prints);
-
 // The button that prints the last report again, as the student sees it.
 const printAgain = (drill) => drill.page.evaluate(() => {
   const button = document.getElementById('print-again');
@@ -52,22 +51,11 @@ const printAgain = (drill) => drill.page.evaluate(() => {
 
 test('the mixed run\'s report prints ten quiet seconds after its last line, as the printer page of the Linux build', async () => {
   const drill = await DrillPage.open(browser);
-  await drill.runMixedReadings();
-  await drill.expectPicture('drill_statistics_mixed');
-
-  // The clock stands still from here until the test moves it.
-  await drill.press('s');
+  await reportWaiting(drill);
   assert.deepEqual(await drill.leave(), { asked: true, left: false }, 'the report waits on the printer page');
   assert.equal(await printAgain(drill), null, 'nothing to print again before the first dialog');
-  await drill.advanceClock(9999);
-  await drill.press('Shift');
-  await sleep(300);
-  assert.equal(await prints(drill), 0, 'the report waits ten seconds');
-  // The last millisecond: the page's own timer prints it, with no key.
-  await drill.advanceClock(1);
-  await drill.page.waitForFunction(() => window.__activity.prints > 0, { timeout: 5000 });
-  await sleep(500);
-  assert.equal(await prints(drill), 1, 'one page');
+  await reportPrintsAfterTenSeconds(drill);
+  assert.deepEqual(drill.problems, []);
 
   await expectReportSheet(drill, 'report');
   assert.deepEqual(await drill.leave(), { asked: false, left: true }, 'the report went to the print dialog');
@@ -76,8 +64,7 @@ test('the mixed run\'s report prints ten quiet seconds after its last line, as t
 
 test('after its dialog the report prints again from the button below the picture, also after the end, never over an open dialog', async () => {
   const drill = await DrillPage.open(browser);
-  await drill.runMixedReadings();
-  await drill.press('s');
+  await reportWaiting(drill);
   await drill.advanceClock(10000);
   await drill.page.waitForFunction(() => window.__activity.prints > 0, { timeout: 5000 });
   // The stand-in's print returned at once: a dialog that was cancelled.
@@ -92,7 +79,7 @@ test('after its dialog the report prints again from the button below the picture
   await drill.expectPicture('e2e_name');
   await drill.type('mario rossi');
   await drill.expectPicture('drill_name_typing');
-  assert.equal(await prints(drill), 2);
+  assert.equal(await printsSoFar(drill), 2);
 
   // A dialog that the browser keeps open after print() returned (as where
   // print() does not wait for it): the button opens none over it.
@@ -107,7 +94,7 @@ test('after its dialog the report prints again from the button below the picture
   assert.equal((await printAgain(drill)).disabled, true, 'while its dialog is open');
   await drill.page.evaluate(() => document.getElementById('print-again').click());
   await sleep(300);
-  assert.equal(await prints(drill), 3, 'no second dialog over the first');
+  assert.equal(await printsSoFar(drill), 3, 'no second dialog over the first');
   await drill.page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 
   // The end leaves the last report to print again.

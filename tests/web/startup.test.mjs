@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DrillPage, launch } from './support.mjs';
+import { expectNoRequests, puppeteerRequestLog, toTheFirstVerdict } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -87,23 +88,9 @@ test('where the page\'s thread may not compile a module over 4 KB, the page star
   });
   assert.match(refused, /^RangeError: WebAssembly.Compile is disallowed on the main thread/);
   assert.equal(await drill.page.evaluate(() => typeof Uint8Array.fromBase64), 'undefined');
-  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  await drill.press('x');
-  await drill.expectPicture('drill_title');
-  await drill.press('y');
-  await drill.type('mario rossi');
-  await drill.expectPicture('drill_name_typing');
-  await drill.press('Enter');
-  await drill.press('s');
-  await drill.expectPicture('drill_count_start');
-  await drill.press('s');
-  await drill.expectPicture('drill_overview_closed');
-  await drill.openAt({ tens: 2, units: 3, twentieths: 9 });
-  await drill.press(' ');
-  await drill.answer('23.45');
-  await drill.expectPicture('drill_verdict_right', { rows: [22, 24] });
+  await toTheFirstVerdict(drill);
   assert.deepEqual(drill.problems, []);
-  assert.deepEqual(drill.requests.filter((url) => !url.startsWith('file:')), [], 'requests beyond the file');
+  await expectNoRequests(drill, { requestLog: puppeteerRequestLog });
   await drill.close();
 });
 

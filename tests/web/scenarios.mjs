@@ -1,0 +1,262 @@
+// The page's scenarios that every browser runs: each takes a drill (a
+// DrillPage of support.mjs, or the WebKitDrillPage of webkit/ over a
+// WebDriver session), drives it and makes its checks, so that the Chromium,
+// Firefox and WebKit test files say each scenario once and differ only where
+// their browsers do, through the options named here.
+//
+// Not named *.test.mjs: the runs pick it up only through the files that
+// import it.
+import assert from 'node:assert/strict';
+import { browserKind, firstDifference, sleep, watchPage } from './support.mjs';
+
+// How element `id` is displayed.
+export const display = (drill, id) => drill.page.evaluate((id) => getComputedStyle(document.getElementById(id)).display, id);
+
+export const ended = async (drill) => (await display(drill, 'ended')) === 'block';
+
+// The page's errors and console errors since it opened: the browser's own
+// protocol reports them for a DrillPage; under WebKit's WebDriver the page
+// keeps its own record.
+export const problems = (drill) => (typeof drill.errors === 'function' ? drill.errors() : drill.problems);
+
+// From the opening animation through the title, the name (corrected once),
+// the count and its rows, to the first reading's verdict, as the Linux
+// reference pictures.
+export async function toTheFirstVerdict(drill) {
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press('x');
+  await drill.expectPicture('drill_title');
+  await drill.press('y');
+  await drill.type('mario rossi');
+  await drill.expectPicture('drill_name_typing');
+  await drill.press('Backspace');
+  await drill.type('i');
+  await drill.expectPicture('drill_name_typing');
+  await drill.press('Enter');
+  await drill.press('s');
+  await drill.expectPicture('drill_count_start');
+  // Each row goes on from the one before it.
+  for (const [keys, picture] of [['-', 'drill_count_minus_wrap'], ['+', 'drill_count_plus_wrap'],
+    ['++', 'drill_count_plus'], ['-', 'e2e_count_20'], ['-', 'drill_count_start']]) {
+    await drill.type(keys);
+    await drill.expectPicture(picture);
+  }
+  await drill.press('s');
+  await drill.expectPicture('drill_overview_closed');
+
+  await drill.openAt({ tens: 2, units: 3, twentieths: 9 });
+  await drill.press(' ');
+  await drill.expectPicture('drill_reading_header', { rows: [1, 1] });
+  await drill.answer('23.45');
+  await drill.expectPicture('drill_verdict_right', { rows: [22, 24] });
+}
+
+// What the browser's driver reports of the page's requests: 'all' of them
+// (Chromium's protocol, the file's own included), 'beyond the file'
+// (Firefox's, which leaves the file's own out), or 'none' (WebKit's
+// WebDriver). The page's own resource entries are checked in every browser.
+// That of the browser the puppeteer runs drive: Firefox's remote protocol
+// does not report the file's own request.
+export const puppeteerRequestLog = browserKind === 'chromium' ? 'all' : 'beyond the file';
+
+export async function expectNoRequests(drill, { requestLog }) {
+  if (requestLog !== 'none') {
+    assert.deepEqual(drill.requests.filter((url) => !url.startsWith('file:')), [], 'requests beyond the file');
+  }
+  if (requestLog === 'all') assert.equal(drill.requests.length, 1, 'the file itself, once');
+  assert.deepEqual(await drill.page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name)), [],
+    'resources the page fetched');
+}
+
+// A whole run: every screen as the Linux reference pictures, the exit
+// question, the end; and the page fetched and stored nothing and raised no
+// error.
+export async function everyScreen(drill, { requestLog }) {
+  await toTheFirstVerdict(drill);
+  await drill.press(' ');
+
+  await drill.openAt({ tens: 0, units: 0, twentieths: 10 });
+  await drill.press(' ');
+  await drill.answer('5');
+  await drill.expectPicture('drill_verdict_wrong', { rows: [22, 24] });
+  await drill.press(' ');
+
+  await drill.openAt({ tens: 7, units: 8, twentieths: 0 });
+  await drill.expectPicture('drill_overview_open_78');
+  await drill.press(' ');
+  await drill.expectPicture('drill_magnified_78mm', { rows: [2, 21] });
+
+  await drill.press('F1');
+  await drill.expectPicture('drill_exit_question');
+  await drill.press('n');
+  await drill.press('F1');
+  await drill.press('s');
+  await drill.expectPicture('drill_program_end_row', { rows: [24, 25] });
+  assert.equal(await display(drill, 'ended'), 'none');
+  await drill.press('x');
+  assert.equal(await display(drill, 'ended'), 'block');
+  assert.equal(await display(drill, 'stage'), 'none');
+
+  await expectNoRequests(drill, { requestLog });
+  const stored = await drill.page.evaluate(async () => ({
+    cookies: document.cookie,
+    local: localStorage.length,
+    session: sessionStorage.length,
+    databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
+  }));
+  assert.deepEqual(stored, { cookies: '', local: 0, session: 0, databases: 0 });
+  assert.deepEqual(await problems(drill), []);
+}
+
+// Pause holds the opening animation; the next key only resumes it.
+export async function pauseHoldsTheAnimation(drill) {
+  await drill.page.waitForFunction(() => window.__activity.frames > 4, { timeout: 10000 });
+  await drill.page.keyboard.press('Pause');
+  await drill.settle();
+  const frozen = await drill.picture();
+  await sleep(1500);
+  assert.equal(firstDifference(frozen, await drill.picture()), null, 'the picture held while paused');
+  await drill.press('x');
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await sleep(300);
+  await drill.expectPicture('drill_animation_end', { timeout: 0 });
+  await drill.press('y');
+  await drill.expectPicture('drill_title');
+}
+
+// The ways to start again from the end's button, with the button's text in
+// the page's language.
+export const startAgainCases = [
+  { language: 'it-IT', again: 'Ricomincia', how: 'mouse' },
+  { language: 'en-GB', again: 'Start again', how: 'Enter' },
+];
+
+// F1 and N go on where the drill was; F1, S and a key end it, with nothing
+// of the drill's running on; the end's button (focused) starts the page
+// again, by `how`: 'mouse' or 'Enter'.
+export async function endAndStartAgain(drill, { language, again, how }) {
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press('x');
+  await drill.expectPicture('drill_title');
+  await drill.press('F1');
+  await drill.expectPicture('drill_exit_question');
+  await drill.press('n');
+  // Back in the title's wait for a key, which the next key ends.
+  await drill.press('y');
+  await drill.expectPicture('e2e_name');
+  await drill.press('F1');
+  await drill.press('s');
+  await drill.expectPicture('drill_program_end_row', { rows: [24, 25] });
+  await drill.press('Enter');
+  const shown = await drill.page.evaluate(() => ({
+    stage: getComputedStyle(document.getElementById('stage')).display,
+    ended: getComputedStyle(document.getElementById('ended')).display,
+    button: document.getElementById('again').textContent,
+    focused: document.activeElement.id,
+  }));
+  assert.deepEqual(shown, { stage: 'none', ended: 'block', button: again, focused: 'again' }, language);
+  // Nothing of the drill's runs on: no frame, no timer.
+  const frames = await drill.page.evaluate(() => window.__activity.frames);
+  await drill.page.keyboard.press('x');
+  await sleep(300);
+  assert.equal(await drill.page.evaluate(() => window.__activity.frames), frames);
+
+  // A fresh document has no such mark.
+  await drill.page.evaluate(() => { window.__staying = true; });
+  if (how === 'mouse') await drill.page.click('#again');
+  else await drill.page.keyboard.press('Enter');
+  await drill.page.waitForFunction(() => window.__staying !== true && document.readyState === 'complete', { timeout: 10000 });
+  await drill.page.evaluate(watchPage);
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  assert.equal(await display(drill, 'stage'), 'block', how);
+  assert.equal(await display(drill, 'ended'), 'none', how);
+  assert.deepEqual(await problems(drill), []);
+}
+
+// Ctrl with the break key `key` ends the drill at once, after `keys` (none:
+// in the opening animation).
+export async function breakKeyEnds(drill, { key, keys = [] }) {
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  for (const pressed of keys) await drill.press(pressed);
+  assert.equal(await display(drill, 'ended'), 'none');
+  await drill.chord('Control', key);
+  assert.equal(await display(drill, 'ended'), 'block', [...keys, key].join(' '));
+}
+
+// Presses each of `keys` ([the driver's name, whether the drill takes it])
+// and checks which ones the drill kept from the browser (by the event's
+// key, `names` where it is not the driver's name), and that the page did
+// not scroll.
+export async function keysTakenFromTheBrowser(drill, keys, names = {}) {
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.page.evaluate(() => {
+    window.__prevented = {};
+    window.addEventListener('keydown', (event) => { window.__prevented[event.key] = event.defaultPrevented; });
+  });
+  for (const [key] of keys) await drill.page.keyboard.press(key);
+  const prevented = await drill.page.evaluate(() => window.__prevented);
+  for (const [key, taken] of keys) assert.equal(prevented[names[key] || key], taken, key);
+  assert.equal(await drill.page.evaluate(() => window.scrollY), 0, 'the page did not scroll');
+}
+
+// The name form, from the opening animation.
+export async function toTheNameForm(drill) {
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press('x');
+  await drill.press('y');
+  await drill.expectPicture('e2e_name');
+}
+
+// The page's dialog as the student sees it.
+export const box = (drill) => drill.page.evaluate(() => ({
+  open: document.getElementById('box').open,
+  caption: document.getElementById('box-caption').textContent,
+  text: document.getElementById('box-text').textContent,
+  buttons: [...document.querySelectorAll('#box button')].filter((b) => b.style.display !== 'none')
+    .map((b) => b.textContent),
+  focused: document.activeElement.id,
+}));
+
+const boxOpen = (drill) => drill.page.waitForFunction(() => document.getElementById('box').open);
+
+// On the hooked page: an error that the drill's handler does not take, raised
+// at the next timer step, and its report open.
+export async function raiseTheReport(drill) {
+  await drill.page.evaluate(() => {
+    Module._calibro_test_raise_unhandled_error(5);
+    Module._calibro_timer();
+  });
+  await boxOpen(drill);
+}
+
+// On the hooked page at the name form: a critical error at the end of the
+// name field's step, which a letter ends, and its box open.
+export async function raiseACriticalError(drill) {
+  await drill.page.evaluate(() => Module._calibro_test_raise_error_at_next_step(11));
+  await drill.page.keyboard.press('a');
+  await boxOpen(drill);
+}
+
+export const printsSoFar = (drill) => drill.page.evaluate(() => window.__activity.prints);
+
+// The mixed run to its report, which waits to be printed; the clock stands
+// still from here until the test moves it.
+export async function reportWaiting(drill) {
+  await drill.runMixedReadings();
+  await drill.expectPicture('drill_statistics_mixed');
+  await drill.press('s');
+}
+
+// The waiting report goes to the print call ten quiet seconds after its
+// last line, by the page's own timer (a key meanwhile does not hurry it), once.
+export async function reportPrintsAfterTenSeconds(drill) {
+  await drill.advanceClock(9999);
+  await drill.press('Shift');
+  await sleep(300);
+  assert.equal(await printsSoFar(drill), 0, 'the report waits ten seconds');
+  // The last millisecond: the page's own timer prints it, with no key.
+  await drill.advanceClock(1);
+  await drill.page.waitForFunction(() => window.__activity.prints > 0, { timeout: 5000 });
+  await sleep(500);
+  assert.equal(await printsSoFar(drill), 1, 'one page');
+}
