@@ -138,13 +138,13 @@ function assertKeysBelow(g) {
 }
 
 function assertPortrait(g) {
-  assertKeysBelow(g);
   assert.ok(g.canvas.width >= 0.95 * g.view.width, `picture ${g.canvas.width} of ${g.view.width} CSS pixels wide`);
+  assertKeysBelow(g);
 }
 
 function assertLandscape(g) {
-  assertPicture(g);
   assert.ok(g.canvas.height >= 0.75 * g.view.height, `picture ${g.canvas.height} of ${g.view.height} CSS pixels high`);
+  assertPicture(g);
   assertInView(g, 'keys');
   assert.ok(g.keys.left >= g.canvas.right - 0.01, 'the keypad beside the picture, on its right');
   assert.ok(g.row.top >= g.canvas.bottom - 0.01 && g.row.width <= g.canvas.width + 0.01, 'the row under the picture');
@@ -351,30 +351,31 @@ test('Safari\'s prefixed full screen: Alt+Enter asks for it, the page follows it
   assert.equal(await drill.page.evaluate(() => 'requestFullscreen' in document.body), false,
     'the stand-in took the unprefixed call away');
   assert.deepEqual(await state(), { calls: [], backing: '640×350', missing: false });
-  const rules = await drill.page.evaluate(() => Array.from(document.styleSheets)
-    .flatMap((sheet) => Array.from(sheet.cssRules)).map((rule) => rule.selectorText || '')
-    .filter((text) => text.includes('-webkit-full-screen')));
-  assert.ok(rules.some((text) => text.includes('#stage') && text.includes('#screen')), `Safari's selector: ${rules}`);
 
   await drill.chord('Alt', 'Enter');
-  await drill.page.waitForFunction(() => document.getElementById('screen').width === 1000);
+  await drill.page.waitForFunction(() => document.getElementById('screen').width === 1000, { timeout: 5000 });
   assert.deepEqual(await state(), { calls: ['request stage'], backing: '1000×700', missing: false });
   // Three more positions of full screen, then back to the window.
   for (let i = 0; i < 4; ++i) await drill.chord('Alt', 'Enter');
-  await drill.page.waitForFunction(() => document.getElementById('screen').width === 640);
+  await drill.page.waitForFunction(() => document.getElementById('screen').width === 640, { timeout: 5000 });
   assert.deepEqual(await state(), { calls: ['request stage', 'exit'], backing: '640×350', missing: false });
   await drill.expectPicture('drill_animation_end');
 
   // In, then out by the browser: windowed, and the next Alt+Enter asks anew.
   await drill.chord('Alt', 'Enter');
-  await drill.page.waitForFunction(() => document.getElementById('screen').width === 1000);
+  await drill.page.waitForFunction(() => document.getElementById('screen').width === 1000, { timeout: 5000 });
   await drill.page.evaluate(() => window.__leaveFullScreen());
-  await drill.page.waitForFunction(() => document.getElementById('screen').width === 640);
+  await drill.page.waitForFunction(() => document.getElementById('screen').width === 640, { timeout: 5000 });
   await drill.settle();
   await drill.expectPicture('drill_animation_end');
   await drill.chord('Alt', 'Enter');
-  await drill.page.waitForFunction(() => document.getElementById('screen').width === 1000);
+  await drill.page.waitForFunction(() => document.getElementById('screen').width === 1000, { timeout: 5000 });
   assert.deepEqual((await state()).calls, ['request stage', 'exit', 'request stage', 'request stage']);
+  // The canvas over the whole screen in Safari's full screen too.
+  const rules = await drill.page.evaluate(() => Array.from(document.styleSheets)
+    .flatMap((sheet) => Array.from(sheet.cssRules)).map((rule) => rule.selectorText || '')
+    .filter((text) => text.includes('-webkit-full-screen')));
+  assert.ok(rules.some((text) => text.includes('#stage') && text.includes('#screen')), `Safari's selector: ${rules}`);
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });
