@@ -6,10 +6,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { PNG } from 'pngjs';
-import { DrillPage, launch, watchPage, readGolden, writeImage } from './support.mjs';
+import { DrillPage, launch, browserKind, watchPage, readGolden, writeImage } from './support.mjs';
 
 let browser;
-before(async () => { browser = await launch('chromium'); });
+before(async () => { browser = await launch(); });
+// The devices are Chromium's emulation (its DevTools protocol).
+const emulated = { skip: browserKind !== 'chromium' && 'only Chromium emulates a device' };
 after(async () => { await browser?.close(); });
 
 const devices = {
@@ -153,7 +155,7 @@ function assertLandscape(g) {
 const figure = (g) => `${g.canvas.width.toFixed(1)} × ${g.canvas.height.toFixed(1)} CSS px, `
   + `${(g.canvas.width * g.ratio / 640).toFixed(3)} device px per picture px, backing ${g.backing.join(' × ')}`;
 
-test('a phone shows the picture across its width in portrait and beside the keys in landscape, turning laid out anew', async () => {
+test('a phone shows the picture across its width in portrait and beside the keys in landscape, turning laid out anew', emulated, async () => {
   const { drill, cdp } = await openOn(devices.phonePortrait);
   const portrait = await geometry(drill.page);
   assertPortrait(portrait);
@@ -178,13 +180,13 @@ test('a phone shows the picture across its width in portrait and beside the keys
   await drill.close();
 });
 
-test('a phone opened in landscape lays the keys beside the picture from the start', async () => {
+test('a phone opened in landscape lays the keys beside the picture from the start', emulated, async () => {
   const { drill } = await openOn(devices.phoneLandscape);
   assertLandscape(await geometry(drill.page));
   await drill.close();
 });
 
-test('a tablet and a desktop keep the whole multiple, sharp; a small window and a new density are laid out anew', async () => {
+test('a tablet and a desktop keep the whole multiple, sharp; a small window and a new density are laid out anew', emulated, async () => {
   const { drill: tablet } = await openOn(devices.tablet);
   const onTablet = await geometry(tablet.page);
   assertKeysBelow(onTablet);
@@ -287,7 +289,7 @@ function toImage(png) {
   return image;
 }
 
-test('at a fractional size every tick of both scales stays on the screen, sharp', async () => {
+test('at a fractional size every tick of both scales stays on the screen, sharp', emulated, async () => {
   const { drill, cdp } = await openOn(devices.phonePortrait);
   await drill.start('MARIO');
   await drill.openAt({ tens: 7, units: 8, twentieths: 0 });
@@ -371,11 +373,13 @@ test('Safari\'s prefixed full screen: Alt+Enter asks for it, the page follows it
   await drill.chord('Alt', 'Enter');
   await drill.page.waitForFunction(() => document.getElementById('screen').width === 1000, { timeout: 5000 });
   assert.deepEqual((await state()).calls, ['request stage', 'exit', 'request stage', 'request stage']);
-  // The canvas over the whole screen in Safari's full screen too.
+  // The canvas over the whole screen in Safari's full screen too, where the
+  // browser knows the selector (a browser that does not drops the rule alone).
   const rules = await drill.page.evaluate(() => Array.from(document.styleSheets)
     .flatMap((sheet) => Array.from(sheet.cssRules)).map((rule) => rule.selectorText || '')
     .filter((text) => text.includes('-webkit-full-screen')));
-  assert.ok(rules.some((text) => text.includes('#stage') && text.includes('#screen')), `Safari's selector: ${rules}`);
+  const known = await drill.page.evaluate(() => CSS.supports('selector(:-webkit-full-screen)'));
+  if (known) assert.ok(rules.some((text) => text.includes('#stage') && text.includes('#screen')), `Safari's selector: ${rules}`);
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });

@@ -35,7 +35,7 @@ const besideGap = 8;
 
 // Safari before 16.4 has only the prefixed calls and events; an iPhone has
 // neither (no element full screen at all).
-const prefixedFullScreen = !('onfullscreenchange' in document) && 'onwebkitfullscreenchange' in document;
+const prefixedFullScreen = !('onfullscreenchange' in document);
 
 export function fullScreenElement() {
   return document.fullscreenElement || document.webkitFullscreenElement || null;
