@@ -120,6 +120,9 @@ function assertPicture(g) {
   const deviceWidth = Math.round(g.canvas.width * g.ratio);
   const deviceHeight = Math.round(g.canvas.height * g.ratio);
   assert.ok(Math.abs(g.canvas.width * g.ratio - deviceWidth) < 0.05, `whole device pixels: ${g.canvas.width * g.ratio}`);
+  for (const edge of [g.canvas.left, g.canvas.top]) {
+    assert.ok(Math.abs(edge * g.ratio - Math.round(edge * g.ratio)) < 0.05, `on a whole device pixel: ${edge} CSS px`);
+  }
   assert.ok(Math.abs(deviceHeight - deviceWidth * 350 / 640) <= 1, `640 : 350: ${deviceWidth} × ${deviceHeight}`);
   const whole = Math.max(1, Math.floor(deviceWidth / 640));
   assert.deepEqual(g.backing, [640 * whole, 350 * whole], `the canvas's own pixels for ${deviceWidth} device pixels`);

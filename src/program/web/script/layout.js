@@ -30,8 +30,6 @@ let drawn = false;
 // A whole multiple is kept while it is at least this share of the largest
 // fractional size that fits: desktops keep their sharp, even picture.
 const wholeMultipleShare = 0.75;
-// Between the canvas and the keypad beside it, in CSS pixels.
-const besideGap = 8;
 
 // Safari before 16.4 has only the prefixed calls and events; an iPhone has
 // neither (no element full screen at all).
@@ -72,7 +70,7 @@ function roomFor(beside) {
   const keysShown = document.body.classList.contains('keys-shown');
   let width = document.documentElement.clientWidth;
   let height = document.documentElement.clientHeight - outerHeight(keysRow) - outerHeight(printAgainRow);
-  if (keysShown && beside) width -= outerWidth(keys) + besideGap;
+  if (keysShown && beside) width -= outerWidth(keys) + (parseFloat(getComputedStyle(document.body).columnGap) || 0);
   else if (keysShown) height -= outerHeight(keys);
   return { width: Math.max(0, width), height: Math.max(0, height) };
 }
@@ -83,33 +81,40 @@ function fit(room, ratio, pictureWidth, pictureHeight) {
   const fractional = Math.min(room.width * ratio / pictureWidth, room.height * ratio / pictureHeight);
   const whole = Math.floor(fractional);
   if (whole >= 1 && whole >= wholeMultipleShare * fractional) {
-    return { scale: whole, width: pictureWidth * whole, height: pictureHeight * whole, fractional: false };
+    return { scale: whole, width: pictureWidth * whole, height: pictureHeight * whole };
   }
   // Whole device pixels, keeping the picture's shape.
   const width = Math.max(1, Math.floor(pictureWidth * fractional));
   const height = Math.max(1, Math.round(width * pictureHeight / pictureWidth));
-  return { scale: Math.max(1, whole), width, height, fractional: true };
+  return { scale: Math.max(1, whole), width, height };
 }
 
 function layOutWindowed(ratio) {
   const pictureWidth = call('_calibro_picture_width');
   const pictureHeight = call('_calibro_picture_height');
-  let placement = { beside: false, picture: fit(roomFor(false), ratio, pictureWidth, pictureHeight) };
+  const below = roomFor(false);
+  let placement = { beside: false, room: below, picture: fit(below, ratio, pictureWidth, pictureHeight) };
   if (document.body.classList.contains('keys-shown')) {
-    const beside = fit(roomFor(true), ratio, pictureWidth, pictureHeight);
-    if (beside.width > placement.picture.width) placement = { beside: true, picture: beside };
-    else roomFor(false);
+    const besideRoom = roomFor(true);
+    const besidePicture = fit(besideRoom, ratio, pictureWidth, pictureHeight);
+    if (besidePicture.width > placement.picture.width) {
+      placement = { beside: true, room: besideRoom, picture: besidePicture };
+    } else {
+      roomFor(false);
+    }
   }
   const picture = placement.picture;
+  const room = placement.room;
   canvas.style.width = (picture.width / ratio) + 'px';
   canvas.style.height = (picture.height / ratio) + 'px';
   canvas.classList.toggle('smoothed', picture.width < pictureWidth);
   document.body.style.setProperty('--picture-width', (picture.width / ratio) + 'px');
-  // On a whole device pixel, so that no pixel of the picture is resampled
-  // more than its size asks; beside the keypad, the grid centres the pair.
-  const roomWidth = document.documentElement.clientWidth * ratio;
-  canvas.style.marginLeft = placement.beside ? ''
-    : (Math.max(0, Math.floor((roomWidth - picture.width) / 2)) / ratio) + 'px';
+  // Centred in its room on a whole device pixel, so that no pixel of the
+  // picture is resampled more than its size asks; beside the keypad the pair
+  // moves together.
+  const offset = (Math.max(0, Math.floor((room.width * ratio - picture.width) / 2)) / ratio) + 'px';
+  canvas.style.marginLeft = placement.beside ? '' : offset;
+  document.body.style.setProperty('--beside-offset', placement.beside ? offset : '0px');
   return { width: pictureWidth * picture.scale, height: pictureHeight * picture.scale, scale: picture.scale };
 }
 
