@@ -1,6 +1,16 @@
-// The picture's place in the tab: the canvas at a whole multiple of the
-// picture's size beside the note, or the whole screen in full screen, and
-// the program's frames drawn on it.
+// The picture's place in the tab: the canvas beside the row of keys under
+// it, the keypad below it (portrait) or beside it (landscape) when shown,
+// the note after them, or the whole screen in full screen; and the
+// program's frames drawn on it.
+//
+// The canvas's own pixels are always the picture at a whole multiple (so
+// that reading them back gives the picture exactly); only its displayed
+// size may be fractional. Where the largest whole multiple that fits would
+// leave the picture much smaller than the room (phones, small windows), the
+// canvas is shown at the largest size that fits, on whole device pixels: at
+// one device pixel per picture pixel or more the browser repeats pixels
+// (lines of unequal width, none lost), below it the browser smooths, so that
+// no line of the picture vanishes.
 import { call, callsAllowed } from './program.js';
 
 const stage = document.getElementById('stage');
@@ -11,13 +21,101 @@ const context = canvas.getContext('2d', { alpha: false });
 const frame = document.createElement('canvas');
 const frameContext = frame.getContext('2d');
 let frameImage = null;
-const note = document.getElementById('note');
+const keysRow = document.getElementById('keys-row');
+const keys = document.getElementById('keys');
 const printAgainRow = document.getElementById('print-again-row');
 // The first picture is on the canvas: the program started.
 let drawn = false;
 
+// A whole multiple is kept while it is at least this share of the largest
+// fractional size that fits: desktops keep their sharp, even picture.
+const wholeMultipleShare = 0.75;
+
+// Safari before 16.4 has only the prefixed calls and events; an iPhone has
+// neither (no element full screen at all).
+const prefixedFullScreen = !('onfullscreenchange' in document);
+
 export function fullScreenElement() {
   return document.fullscreenElement || document.webkitFullscreenElement || null;
+}
+
+// Whether the browser can show an element full screen: the Full screen key
+// is offered only then.
+export function fullScreenAvailable() {
+  if (typeof (stage.requestFullscreen || stage.webkitRequestFullscreen) !== 'function') return false;
+  const enabled = prefixedFullScreen ? document.webkitFullscreenEnabled : document.fullscreenEnabled;
+  return enabled !== false;
+}
+
+// The element's height with its margins; nothing when it is not shown.
+function outerHeight(element) {
+  if (!element || element.getClientRects().length === 0) return 0;
+  const style = getComputedStyle(element);
+  return element.getBoundingClientRect().height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+}
+
+function outerWidth(element) {
+  if (!element || element.getClientRects().length === 0) return 0;
+  const style = getComputedStyle(element);
+  return element.getBoundingClientRect().width + parseFloat(style.marginLeft) + parseFloat(style.marginRight);
+}
+
+// The room for the picture in CSS pixels, with the row of keys (and the
+// button that prints again) under it and the keypad, when shown, below or
+// beside it. The note follows, in view where there is room for it: a
+// school laptop's 768 pixels hold twice the picture and the row of keys,
+// not the note as well.
+function roomFor(beside) {
+  document.body.classList.toggle('keys-beside', beside);
+  const keysShown = document.body.classList.contains('keys-shown');
+  let width = document.documentElement.clientWidth;
+  let height = document.documentElement.clientHeight - outerHeight(keysRow) - outerHeight(printAgainRow);
+  if (keysShown && beside) width -= outerWidth(keys) + (parseFloat(getComputedStyle(document.body).columnGap) || 0);
+  else if (keysShown) height -= outerHeight(keys);
+  return { width: Math.max(0, width), height: Math.max(0, height) };
+}
+
+// The picture's size in device pixels in the room, and the whole multiple
+// the canvas holds it at.
+function fit(room, ratio, pictureWidth, pictureHeight) {
+  const fractional = Math.min(room.width * ratio / pictureWidth, room.height * ratio / pictureHeight);
+  const whole = Math.floor(fractional);
+  if (whole >= 1 && whole >= wholeMultipleShare * fractional) {
+    return { scale: whole, width: pictureWidth * whole, height: pictureHeight * whole };
+  }
+  // Whole device pixels, keeping the picture's shape.
+  const width = Math.max(1, Math.floor(pictureWidth * fractional));
+  const height = Math.max(1, Math.round(width * pictureHeight / pictureWidth));
+  return { scale: Math.max(1, whole), width, height };
+}
+
+function layOutWindowed(ratio) {
+  const pictureWidth = call('_calibro_picture_width');
+  const pictureHeight = call('_calibro_picture_height');
+  const below = roomFor(false);
+  let placement = { beside: false, room: below, picture: fit(below, ratio, pictureWidth, pictureHeight) };
+  if (document.body.classList.contains('keys-shown')) {
+    const besideRoom = roomFor(true);
+    const besidePicture = fit(besideRoom, ratio, pictureWidth, pictureHeight);
+    if (besidePicture.width > placement.picture.width) {
+      placement = { beside: true, room: besideRoom, picture: besidePicture };
+    } else {
+      roomFor(false);
+    }
+  }
+  const picture = placement.picture;
+  const room = placement.room;
+  canvas.style.width = (picture.width / ratio) + 'px';
+  canvas.style.height = (picture.height / ratio) + 'px';
+  canvas.classList.toggle('smoothed', picture.width < pictureWidth);
+  document.body.style.setProperty('--picture-width', (picture.width / ratio) + 'px');
+  // Centred in its room on a whole device pixel, so that no pixel of the
+  // picture is resampled more than its size asks; beside the keypad the pair
+  // moves together.
+  const offset = (Math.max(0, Math.floor((room.width * ratio - picture.width) / 2)) / ratio) + 'px';
+  canvas.style.marginLeft = placement.beside ? '' : offset;
+  document.body.style.setProperty('--beside-offset', placement.beside ? offset : '0px');
+  return { width: pictureWidth * picture.scale, height: pictureHeight * picture.scale, scale: picture.scale };
 }
 
 export function layOut() {
@@ -30,20 +128,9 @@ export function layOut() {
     canvas.style.width = '';
     canvas.style.height = '';
     canvas.style.marginLeft = '';
+    canvas.classList.remove('smoothed');
   } else {
-    // The largest whole multiple of the program's picture in device pixels
-    // that fits beside the button and the note below it.
-    const pictureWidth = call('_calibro_picture_width');
-    const pictureHeight = call('_calibro_picture_height');
-    const roomWidth = document.documentElement.clientWidth * ratio;
-    const roomHeight = Math.max(0, window.innerHeight - printAgainRow.offsetHeight - note.offsetHeight - 24) * ratio;
-    scale = Math.max(1, Math.floor(Math.min(roomWidth / pictureWidth, roomHeight / pictureHeight)));
-    width = pictureWidth * scale;
-    height = pictureHeight * scale;
-    canvas.style.width = (width / ratio) + 'px';
-    canvas.style.height = (height / ratio) + 'px';
-    // On a whole device pixel, so that no pixel of the picture is resampled.
-    canvas.style.marginLeft = (Math.max(0, Math.floor((roomWidth - width) / 2)) / ratio) + 'px';
+    ({ width, height, scale } = layOutWindowed(ratio));
   }
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
@@ -98,14 +185,31 @@ export function hideStage() {
   stage.style.display = 'none';
 }
 
+// A move to a screen of another density, or browser zoom where it fires no
+// resize, changes the resolution: a query for the resolution now, asked
+// anew after each change.
+function watchResolution() {
+  const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+  const changed = () => {
+    query.removeEventListener('change', changed);
+    watchResolution();
+    layOut();
+  };
+  query.addEventListener('change', changed);
+}
+
 export function watchLayout() {
   window.addEventListener('resize', layOut);
-  document.addEventListener('fullscreenchange', () => {
+  window.addEventListener('orientationchange', layOut);
+  if (window.matchMedia) watchResolution();
+  const prefix = prefixedFullScreen ? 'webkit' : '';
+  document.addEventListener(`${prefix}fullscreenchange`, () => {
     if (!fullScreenElement()) call('_calibro_full_screen_left');
     layOut();
   });
-  document.addEventListener('fullscreenerror', () => {
+  document.addEventListener(`${prefix}fullscreenerror`, () => {
     call('_calibro_full_screen_left');
     layOut();
   });
+  document.body.classList.toggle('full-screen-missing', !fullScreenAvailable());
 }
