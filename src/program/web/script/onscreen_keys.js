@@ -91,10 +91,14 @@ function makeKey(key) {
   button.addEventListener('pointerup', letGo);
   button.addEventListener('pointercancel', letGo);
   button.addEventListener('lostpointercapture', letGo);
-  button.addEventListener('click', () => {
+  button.addEventListener('click', (event) => {
     const byPointer = button.pointerPressed;
     button.pointerPressed = false;
     if (document.activeElement === button) button.blur();
+    // A pointer's click on a key it did not press (the page moved under
+    // it) presses nothing; the keyboard's and a screen reader's click
+    // (detail 0) presses the key.
+    if (!byPointer && event.detail !== 0) return;
     if (key.open) {
       key.open();
     } else if (key.atClick || !byPointer) {
@@ -136,11 +140,21 @@ export function watchOnScreenKeys() {
   watchTextInput();
   writeNote(false);
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) showKeypad();
-  const touched = (event) => {
-    if (event.type === 'touchstart' || event.pointerType === 'touch') showKeypad();
+  // The keypad comes after the first touch's click, or its cancel, so that
+  // nothing moves under the finger while it is down.
+  let touched = false;
+  const touchBegins = (event) => {
+    if (event.type === 'touchstart' || event.pointerType === 'touch') touched = true;
   };
-  window.addEventListener('touchstart', touched, { capture: true, passive: true });
-  window.addEventListener('pointerdown', touched, { capture: true, passive: true });
+  const touchEnds = (event) => {
+    if (!touched) return;
+    if (event.type === 'click') setTimeout(showKeypad, 0); else showKeypad();
+  };
+  window.addEventListener('touchstart', touchBegins, { capture: true, passive: true });
+  window.addEventListener('pointerdown', touchBegins, { capture: true, passive: true });
+  window.addEventListener('click', touchEnds, { capture: true, passive: true });
+  window.addEventListener('pointercancel', touchEnds, { capture: true, passive: true });
+  window.addEventListener('touchcancel', touchEnds, { capture: true, passive: true });
   // A tap on the picture is the space bar, pressed while the finger is down.
   let tap = null;
   const space = { code: 'Space', key: ' ' };
