@@ -142,7 +142,7 @@ test('the first touch on a desktop brings the keypad, whose keys work by pointer
   await drill.close();
 });
 
-test('a tablet shows the keypad at once, and its row works by click and by tap', { skip: !chromium && 'touch emulation is Chromium\'s' }, async () => {
+test('a tablet shows the keypad at once, its row works by click and by tap, and the end takes the keys away', { skip: !chromium && 'touch emulation is Chromium\'s' }, async () => {
   const drill = await openOn(browser, tablet, { language: 'it-IT' });
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   expectKeys(await shownKeys(drill), 'it-IT', 'tablet');
@@ -155,6 +155,15 @@ test('a tablet shows the keypad at once, and its row works by click and by tap',
   await drill.expectPicture('e2e_name');
   await tap(drill, key('F1'));
   await drill.expectPicture('drill_exit_question');
+  // S ends the drill, and a tap closes it: no key is left to press.
+  await tap(drill, key('S'));
+  await drill.expectPicture('drill_program_end_row', { rows: [24, 25] });
+  await tap(drill, '#screen');
+  const left = await drill.page.evaluate(() => ({
+    ended: getComputedStyle(document.getElementById('ended')).display,
+    keys: [...document.querySelectorAll('#keys button, #keys-row button')].filter((b) => b.getClientRects().length > 0).length,
+  }));
+  assert.deepEqual(left, { ended: 'block', keys: 0 });
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });
