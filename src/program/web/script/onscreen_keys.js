@@ -71,7 +71,9 @@ function makeKey(key) {
   button.textContent = key.label;
   button.setAttribute('aria-label', key.name || key.label);
   if (key.wide) button.className = 'wide';
+  // The pointer holding the key down, and whether one pressed it since its last click.
   let pointer = null;
+  let pressedByPointer = false;
   const letGo = (event) => {
     if (pointer === null || event.pointerId !== pointer) return;
     pointer = null;
@@ -85,15 +87,15 @@ function makeKey(key) {
     pointer = event.pointerId;
     if (button.setPointerCapture) button.setPointerCapture(pointer);
     button.classList.add('pressed');
-    button.pointerPressed = true;
+    pressedByPointer = true;
     if (key.keys && !key.atClick) pressChord(key.keys);
   });
   button.addEventListener('pointerup', letGo);
   button.addEventListener('pointercancel', letGo);
   button.addEventListener('lostpointercapture', letGo);
   button.addEventListener('click', (event) => {
-    const byPointer = button.pointerPressed;
-    button.pointerPressed = false;
+    const byPointer = pressedByPointer;
+    pressedByPointer = false;
     if (document.activeElement === button) button.blur();
     // A pointer's click on a key it did not press (the page moved under
     // it) presses nothing; the keyboard's and a screen reader's click
@@ -126,10 +128,6 @@ function showKeypad() {
   document.body.classList.add('keys-shown');
   writeNote(true);
   layOut();
-}
-
-export function keypadShown() {
-  return document.body.classList.contains('keys-shown');
 }
 
 export function watchOnScreenKeys() {
