@@ -217,21 +217,30 @@ await tapOn(onScreenKey(italianKeys ? 'Invio' : 'Enter'));
 await sleep(300);
 await tapOn(onScreenKey('S'));
 await sleep(1000);
-const tapLatencies = [];
-for (let round = 0; round < 40; ++round) {
-  for (const name of ['+', '-']) {
+// Taps a quarter of a second apart, as a student's on different keys, and
+// then 60 ms apart, faster than fingers go, where the browser's handling of
+// the last tap's gesture is still under way.
+const tapRun = async (count, gap) => {
+  const latencies = [];
+  for (let round = 0; round < count; ++round) {
+    const name = round % 2 === 0 ? '+' : '-';
     const start = await phonePage.evaluate(() => [window.__bench.taps.length, window.__bench.draws.length]);
     await tapOn(onScreenKey(name));
     await phonePage.waitForFunction((taps, draws) => window.__bench.taps.length > taps && window.__bench.draws.length > draws,
       { polling: 5 }, start[0], start[1]);
-    tapLatencies.push(await phonePage.evaluate((taps, draws) => window.__bench.draws[draws] - window.__bench.taps[taps],
+    latencies.push(await phonePage.evaluate((taps, draws) => window.__bench.draws[draws] - window.__bench.taps[taps],
       start[0], start[1]));
-    await sleep(60);
+    await sleep(gap);
   }
+  return latencies;
+};
+console.log(`phone: the keypad ${shown ? 'shown' : 'NOT shown'} at the start`);
+for (const [count, gap] of [[80, 250], [80, 60]]) {
+  const latencies = await tapRun(count, gap);
+  console.log(`phone: tap on a key to picture (${count} taps of + and - on the count, ${gap} ms apart):`
+    + ` p50 ${percentile(latencies, 0.5).toFixed(1)} ms, p95 ${percentile(latencies, 0.95).toFixed(1)} ms,`
+    + ` max ${Math.max(...latencies).toFixed(1)} ms`);
 }
-console.log(`phone: the keypad ${shown ? 'shown' : 'NOT shown'} at the start; tap on a key to picture`
-  + ` (${tapLatencies.length} taps of + and - on the count): p50 ${percentile(tapLatencies, 0.5).toFixed(1)} ms,`
-  + ` p95 ${percentile(tapLatencies, 0.95).toFixed(1)} ms, max ${Math.max(...tapLatencies).toFixed(1)} ms`);
 await sleep(1000);
 const phoneAsked = await phonePage.evaluate(() => window.__bench.callbacks);
 const phoneIdle = await idleCpu(browser, idleSeconds);
