@@ -37,9 +37,10 @@ export async function tap(drill, selector, { settle = true } = {}) {
 // The on-screen key whose accessible name is `name`.
 export const key = (name) => `#keys button[aria-label="${name}"], #keys-row button[aria-label="${name}"]`;
 
-// Taps the keys for `text`, one a character; "\n" is Enter ("Invio" in Italian).
+// Taps the keys for `text`, one a character (the keypad's letters are
+// capitals); "\n" is Enter ("Invio" in Italian).
 export async function tapText(drill, text, enter = 'Invio') {
-  for (const character of text) await tap(drill, key(character === '\n' ? enter : character.toUpperCase() === character ? character : character.toUpperCase()), { settle: false });
+  for (const character of text) await tap(drill, key(character === '\n' ? enter : character.toUpperCase()), { settle: false });
   await drill.settle();
 }
 
