@@ -1,7 +1,9 @@
 // Figures of the page in headless Chromium on this machine: the file's
 // size, the time from opening it to its first picture, the CPU the page's
 // processes use while the drill waits for a key, how soon a key shows, and
-// the memory the page holds. A measurement, not a test: it prints figures.
+// the memory the page holds; on an emulated phone, how soon a tap on an
+// on-screen key shows and the CPU while the drill waits with the keys
+// shown. A measurement, not a test: it prints figures.
 //
 //   node bench/web_measure.mjs [page.html]
 //
@@ -46,6 +48,8 @@ function watchCanvas() {
     return result;
   };
   document.addEventListener('keydown', (event) => window.__bench.keys.push(event.timeStamp), true);
+  window.__bench.taps = [];
+  document.addEventListener('pointerdown', (event) => window.__bench.taps.push(event.timeStamp), true);
   // Every timer and animation frame the page asks for.
   window.__bench.callbacks = 0;
   for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
@@ -178,4 +182,70 @@ const memory = await page.evaluate(() => ({
 const renderers = processes(browser.process().pid).filter((p) => p.kind === 'renderer');
 console.log(`memory: WebAssembly ${(memory.wasm / 1048576).toFixed(1)} MiB, JavaScript heap`
   + ` ${(memory.js / 1048576).toFixed(1)} MiB, renderer process resident ${renderers.map((p) => (p.rssKiB / 1024).toFixed(0)).join(' + ')} MiB`);
+await browser.close();
+
+// On a phone (390 × 844 CSS pixels at scale 3, touch), in a browser of its
+// own with the one page: taps on the on-screen keys, from the pointer's
+// down (its event's time stamp) to the picture drawn after it.
+browser = await launch('chromium', { args: [...oneRenderer.args, pathToFileURL(file).href] });
+const [phonePage] = await browser.pages();
+await phonePage.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+await phonePage.evaluateOnNewDocument(watchCanvas);
+await phonePage.reload();
+const touch = await phonePage.createCDPSession();
+const tapOn = async (selector) => {
+  const { x, y } = await phonePage.$eval(selector, (element) => {
+    const box = element.getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+};
+const onScreenKey = (name) => `#keys button[aria-label="${name}"]`;
+const shown = await phonePage.evaluate(() => document.body.classList.contains('keys-shown'));
+await sleep(4000);
+// The title and the name field by taps on the picture, the name from the
+// phone keyboard, then the count, where + and - each change the picture.
+await tapOn('#screen');
+await sleep(500);
+await tapOn('#screen');
+await sleep(500);
+const italianKeys = await phonePage.evaluate(() => document.querySelector('#keys button[aria-label="Lettere"]') !== null);
+await tapOn(onScreenKey(italianKeys ? 'Lettere' : 'Letters'));
+await touch.send('Input.insertText', { text: 'mario' });
+await tapOn(onScreenKey(italianKeys ? 'Invio' : 'Enter'));
+await sleep(300);
+await tapOn(onScreenKey('S'));
+await sleep(1000);
+// Taps a quarter of a second apart, as a student's on different keys, and
+// then 60 ms apart, faster than fingers go, where the browser's handling of
+// the last tap's gesture is still under way.
+const tapRun = async (count, gap) => {
+  const latencies = [];
+  for (let round = 0; round < count; ++round) {
+    const name = round % 2 === 0 ? '+' : '-';
+    const start = await phonePage.evaluate(() => [window.__bench.taps.length, window.__bench.draws.length]);
+    await tapOn(onScreenKey(name));
+    await phonePage.waitForFunction((taps, draws) => window.__bench.taps.length > taps && window.__bench.draws.length > draws,
+      { polling: 5 }, start[0], start[1]);
+    latencies.push(await phonePage.evaluate((taps, draws) => window.__bench.draws[draws] - window.__bench.taps[taps],
+      start[0], start[1]));
+    await sleep(gap);
+  }
+  return latencies;
+};
+console.log(`phone: the keypad ${shown ? 'shown' : 'NOT shown'} at the start`);
+for (const [count, gap] of [[80, 250], [80, 60]]) {
+  const latencies = await tapRun(count, gap);
+  console.log(`phone: tap on a key to picture (${count} taps of + and - on the count, ${gap} ms apart):`
+    + ` p50 ${percentile(latencies, 0.5).toFixed(1)} ms, p95 ${percentile(latencies, 0.95).toFixed(1)} ms,`
+    + ` max ${Math.max(...latencies).toFixed(1)} ms`);
+}
+await sleep(1000);
+const phoneAsked = await phonePage.evaluate(() => window.__bench.callbacks);
+const phoneIdle = await idleCpu(browser, idleSeconds);
+const phoneAskedDuring = (await phonePage.evaluate(() => window.__bench.callbacks)) - phoneAsked;
+const whole = Object.values(phoneIdle).reduce((sum, share) => sum + share, 0);
+console.log(`phone: CPU while waiting at the count with the keys shown (share of a core over ${idleSeconds} s):`
+  + ` ${show(phoneIdle)}; the whole browser ${whole.toFixed(4)}; timers and frames asked for: ${phoneAskedDuring}`);
 await browser.close();

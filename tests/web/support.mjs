@@ -321,7 +321,7 @@ export class DrillPage {
   }
 }
 
-const mixedRun = [
+export const mixedRun = [
   [{ tens: 0, units: 7, twentieths: 1 }, '7.05'],
   [{ tens: 0, units: 0, twentieths: 10 }, '5'],
   [{ tens: 2, units: 3, twentieths: 9 }, '23.45'],

@@ -17,6 +17,8 @@ export function showEnded(status) {
   closeBox();
   if (fullScreenElement()) leaveFullScreen();
   hideStage();
+  // The on-screen keys have nothing left to press.
+  document.body.classList.add('ended');
   document.getElementById('ended').style.display = 'block';
   document.getElementById('again').focus();
 }

@@ -26,22 +26,45 @@ export function writeKeyNames(event) {
   stringToUTF8(event.key || '', Module._calibro_key_name_buffer(), size);
 }
 
+// The key named `names` (its code and key) went down or up: the program
+// turns the names into its key code through its one table. Every way in
+// comes here: the keyboard, the on-screen keys, a tap, a phone keyboard's
+// text. Gives the key code, 0 when the key is not the program's.
+function deliver(names, pressed, ctrl, lockStates) {
+  writeKeyNames(names);
+  const code = call('_calibro_key_code', ctrl ? 1 : 0);
+  if (/^(Shift|Control|Alt)(Left|Right)$/.test(names.code)) {
+    if (pressed) modifiersDown.add(names.code); else modifiersDown.delete(names.code);
+  }
+  call('_calibro_key', pressed ? 1 : 0, code, lockStates.capsLock, lockStates.numLock);
+  return code;
+}
+
+function takesKeys() {
+  return callsAllowed() && !hasEnded() && !boxOpen();
+}
+
 function onKey(event, pressed) {
-  if (!callsAllowed() || hasEnded() || boxOpen()) return;
+  if (!takesKeys()) return;
   // The system's and the browser's own combinations with the Command or
   // Windows key stay theirs.
   if (event.metaKey) return;
+  // A phone keyboard's key, or one composing text: what it typed comes
+  // from the text element's input events.
+  if (event.isComposing || event.keyCode === 229) return;
   // The button that prints the report again, when it has the focus, takes
   // the keys that press it.
   if (event.target === printAgainButton && (event.key === 'Enter' || event.key === ' ')) return;
-  writeKeyNames(event);
-  const code = call('_calibro_key_code', event.ctrlKey ? 1 : 0);
-  if (code !== 0) event.preventDefault();
-  if (/^(Shift|Control|Alt)(Left|Right)$/.test(event.code)) {
-    if (pressed) modifiersDown.add(event.code); else modifiersDown.delete(event.code);
-  }
-  const { capsLock, numLock } = noteLockStates(event);
-  call('_calibro_key', pressed ? 1 : 0, code, capsLock, numLock);
+  // Where the program does not take the key, the browser does.
+  if (deliver(event, pressed, event.ctrlKey, noteLockStates(event)) !== 0) event.preventDefault();
+}
+
+// A key that is not the keyboard's (an on-screen key, a tap, a character
+// of a phone keyboard's text): `names` as a keyboard's event would name it,
+// with the lock states as the last key event had them.
+export function sendKey(names, pressed) {
+  if (!takesKeys()) return;
+  deliver(names, pressed, false, locks);
 }
 
 export function watchKeys() {

@@ -9,6 +9,7 @@ import { openBox, watchDialog } from './dialog.js';
 import { watchLeaving, watchPrinting } from './printing.js';
 import { prepareEnded, showEnded } from './ended.js';
 import { cancelTimer } from './schedule.js';
+import { watchOnScreenKeys } from './onscreen_keys.js';
 
 let startFailed = false;
 
@@ -65,16 +66,6 @@ function instantiateFromTheScript(imports, receiveInstance) {
   return {};
 }
 
-function writeNote() {
-  const note = document.getElementById('note');
-  for (const text of words.note) {
-    const paragraph = document.createElement('p');
-    paragraph.textContent = text;
-    note.appendChild(paragraph);
-  }
-  document.documentElement.lang = italian ? 'it' : 'en';
-}
-
 // The program's box for an integer division by zero, asked for while the
 // program can be called; a trap may come when it no longer can.
 let trapBox = null;
@@ -103,10 +94,11 @@ function onTrap(error) {
 
 // Before the runtime starts: it runs from the script that follows this one.
 export function startUp() {
-  writeNote();
+  document.documentElement.lang = italian ? 'it' : 'en';
   prepareEnded();
   whenTrapped(onTrap);
   watchKeys();
+  watchOnScreenKeys();
   watchLayout();
   watchDialog();
   watchLeaving();

@@ -11,6 +11,11 @@ export const words = italian ? {
     'Tasti: lettere e cifre, Backspace e Invio per i campi; + e - per il numero di letture; S e N per rispondere; F1 per uscire; Pausa per fermare (un tasto riprende); Alt+Invio per lo schermo intero.',
     'Tutto resta su questo computer: la pagina non invia nulla e non salva nulla.'
   ],
+  // The note's keys paragraph where the on-screen keys are shown.
+  noteTouch: 'Tasti sullo schermo: le cifre, Cancella e Invio per i campi; Lettere apre la tastiera del telefono per il nome; + e - per il numero di letture; S e N per rispondere; Esci (F1) per uscire; Pausa per fermare; un tocco sul calibro vale la barra spaziatrice.',
+  // The on-screen keys' names, shown and read out.
+  keys: { backspace: 'Cancella', enter: 'Invio', leave: 'Esci (F1)', pause: 'Pausa', fullScreen: 'Schermo intero',
+    letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma' },
   ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
   again: 'Ricomincia',
   printAgain: 'Stampa di nuovo il resoconto',
@@ -29,6 +34,9 @@ export const words = italian ? {
     'Keys: letters and digits, Backspace and Enter for the fields; + and - for the number of readings; S (yes) and N (no) to answer; F1 to leave; Pause to freeze (any key goes on); Alt+Enter for full screen.',
     'Everything stays on this computer: the page sends nothing anywhere and stores nothing.'
   ],
+  noteTouch: 'On-screen keys: the digits, Backspace and Enter for the fields; Letters opens the phone\'s keyboard for the name; + and - for the number of readings; S (yes) and N (no) to answer; Leave (F1) to leave; Pause to freeze; a tap on the caliper is the space bar.',
+  keys: { backspace: 'Backspace', enter: 'Enter', leave: 'Leave (F1)', pause: 'Pause', fullScreen: 'Full screen',
+    letters: 'Letters', keypad: 'Keys', row: 'The program\'s keys' },
   ended: 'The drill has ended. This tab can be closed.',
   again: 'Start again',
   printAgain: 'Print the report again',

@@ -1,0 +1,166 @@
+// The on-screen keys: a keypad for touch screens, shown where the primary
+// pointer is coarse and from the first touch on any device, and the row
+// under the picture of the keys that keyboards may lack (F1, Pause, full
+// screen), shown everywhere. A key on the screen is pressed and let go as
+// a keyboard's key, through the same names; a tap on the picture is the
+// space bar. The note below the picture speaks of taps where the keypad
+// is shown.
+import { words } from './words.js';
+import { sendKey } from './keys.js';
+import { fullScreenAvailable, layOut } from './layout.js';
+import { openPhoneKeyboard, watchTextInput } from './text_input.js';
+
+const keypad = document.getElementById('keys');
+const row = document.getElementById('keys-row');
+const canvas = document.getElementById('screen');
+const note = document.getElementById('note');
+
+const digit = (d) => ({ label: d, keys: [{ code: `Digit${d}`, key: d }] });
+const character = (c, code) => ({ label: c, keys: [{ code, key: c }] });
+
+// Each key's shown label, accessible name and the key names it sends (a
+// chord: held down in order, let go in reverse). `open` is a key that does
+// something of the page's instead.
+function keypadKeys() {
+  const k = words.keys;
+  return [
+    digit('7'), digit('8'), digit('9'), { label: k.backspace, keys: [{ code: 'Backspace', key: 'Backspace' }] },
+    character('S', 'KeyS'),
+    digit('4'), digit('5'), digit('6'), { label: k.enter, keys: [{ code: 'Enter', key: 'Enter' }] },
+    character('N', 'KeyN'),
+    digit('1'), digit('2'), digit('3'), character('.', 'Period'), character('+', 'NumpadAdd'),
+    digit('0'), { label: k.letters, open: openPhoneKeyboard, wide: true }, character('-', 'NumpadSubtract'),
+  ];
+}
+
+function rowKeys() {
+  const k = words.keys;
+  const keys = [
+    { label: k.leave, name: 'F1', keys: [{ code: 'F1', key: 'F1' }] },
+    { label: k.pause, keys: [{ code: 'Pause', key: 'Pause' }] },
+  ];
+  // Full screen needs the browser's user activation, which a touch gives
+  // only when it ends: the chord goes at the click.
+  if (fullScreenAvailable()) {
+    keys.push({ label: k.fullScreen, keys: [{ code: 'AltLeft', key: 'Alt' }, { code: 'Enter', key: 'Enter' }],
+      atClick: true });
+  }
+  return keys;
+}
+
+function pressChord(keys) {
+  for (const names of keys) sendKey(names, true);
+}
+
+function releaseChord(keys) {
+  for (const names of [...keys].reverse()) sendKey(names, false);
+}
+
+// A button for `key`: pressed from the pointer's down to its up, as a
+// keyboard's key; a click with no pointer pressing it (the keyboard's or a
+// screen reader's activation) presses and lets go at once. The button
+// never takes the focus, so that the keyboard's keys stay the drill's.
+function makeKey(key) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = key.label;
+  button.setAttribute('aria-label', key.name || key.label);
+  if (key.wide) button.className = 'wide';
+  // The pointer holding the key down, and whether one pressed it since its last click.
+  let pointer = null;
+  let pressedByPointer = false;
+  const letGo = (event) => {
+    if (pointer === null || event.pointerId !== pointer) return;
+    pointer = null;
+    button.classList.remove('pressed');
+    if (key.keys && !key.atClick) releaseChord(key.keys);
+  };
+  button.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0 || pointer !== null) return;
+    // No focus, no text selection, no mouse events after a touch.
+    event.preventDefault();
+    pointer = event.pointerId;
+    if (button.setPointerCapture) button.setPointerCapture(pointer);
+    button.classList.add('pressed');
+    pressedByPointer = true;
+    if (key.keys && !key.atClick) pressChord(key.keys);
+  });
+  button.addEventListener('pointerup', letGo);
+  button.addEventListener('pointercancel', letGo);
+  button.addEventListener('lostpointercapture', letGo);
+  button.addEventListener('click', (event) => {
+    const byPointer = pressedByPointer;
+    pressedByPointer = false;
+    if (document.activeElement === button) button.blur();
+    // A pointer's click on a key it did not press (the page moved under
+    // it) presses nothing; the keyboard's and a screen reader's click
+    // (detail 0) presses the key.
+    if (!byPointer && event.detail !== 0) return;
+    if (key.open) {
+      key.open();
+    } else if (key.atClick || !byPointer) {
+      pressChord(key.keys);
+      releaseChord(key.keys);
+    }
+  });
+  return button;
+}
+
+// The note's paragraphs: the keys paragraph speaks of taps where the
+// keypad is shown.
+function writeNote(touch) {
+  note.replaceChildren();
+  // (No destructuring in the loop's head: the runtime's minifier drops it.)
+  words.note.forEach((text, index) => {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = touch && index === 1 ? words.noteTouch : text;
+    note.appendChild(paragraph);
+  });
+}
+
+function showKeypad() {
+  if (document.body.classList.contains('keys-shown')) return;
+  document.body.classList.add('keys-shown');
+  writeNote(true);
+  layOut();
+}
+
+export function watchOnScreenKeys() {
+  keypad.setAttribute('aria-label', words.keys.keypad);
+  row.setAttribute('aria-label', words.keys.row);
+  keypad.replaceChildren(...keypadKeys().map(makeKey));
+  row.replaceChildren(...rowKeys().map(makeKey));
+  watchTextInput();
+  writeNote(false);
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) showKeypad();
+  // The keypad comes after the first touch's click, or its cancel, so that
+  // nothing moves under the finger while it is down.
+  let touched = false;
+  const touchBegins = (event) => {
+    if (event.type === 'touchstart' || event.pointerType === 'touch') touched = true;
+  };
+  const touchEnds = (event) => {
+    if (!touched) return;
+    if (event.type === 'click') setTimeout(showKeypad, 0); else showKeypad();
+  };
+  window.addEventListener('touchstart', touchBegins, { capture: true, passive: true });
+  window.addEventListener('pointerdown', touchBegins, { capture: true, passive: true });
+  window.addEventListener('click', touchEnds, { capture: true, passive: true });
+  window.addEventListener('pointercancel', touchEnds, { capture: true, passive: true });
+  window.addEventListener('touchcancel', touchEnds, { capture: true, passive: true });
+  // A tap on the picture is the space bar, pressed while the finger is down.
+  let tap = null;
+  const space = { code: 'Space', key: ' ' };
+  canvas.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse' || tap !== null) return;
+    tap = event.pointerId;
+    sendKey(space, true);
+  });
+  const lift = (event) => {
+    if (event.pointerId !== tap) return;
+    tap = null;
+    sendKey(space, false);
+  };
+  canvas.addEventListener('pointerup', lift);
+  canvas.addEventListener('pointercancel', lift);
+}
