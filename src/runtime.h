@@ -69,8 +69,9 @@ struct Runtime {
     // with the visible_changes of the page it shows; empty in the program, set
     // by measurements of how soon a drawing reaches the screen.
     std::function<void(Runtime&, std::uint64_t page_change)> frame_shown_observer;
-    // Set by the window layer: wakes the window thread to show the frame that
-    // frame production has just made ready. Called on the main-loop thread.
+    // Set by the window layer before the program's threads start, and never
+    // again: wakes the window thread to show the frame that frame production
+    // has just made ready. Called on the main-loop thread, without a lock.
     std::function<void()> wake_window;
     // Alt+Enter: the window's full-screen cycle, set by the presentation layer.
     std::function<void(Runtime&)> fullscreen_key;

@@ -10,7 +10,6 @@
 #include "display/window_system.h"
 
 #include "display/main_loop.h"
-#include "display/program_window.h"
 #include "input/keyboard.h"
 #include "platform/print_spooler.h"
 #include "platform/system_clock.h"
@@ -136,6 +135,9 @@ WindowSystem& open_window_system(Runtime& runtime)
     system.runtime = &runtime;
     runtime.platform = { &system.message_boxes, &system.clock, &system.printer, &system.process };
     system.message_boxes.set_break_handler([&runtime] { request_program_end(runtime); });
+    // Frame production reads the hook without a lock, so it is set here,
+    // before the program's threads start, and never again.
+    runtime.wake_window = [&system] { SetEvent(system.frame_ready); };
     return system;
 }
 
@@ -144,9 +146,8 @@ std::optional<KeyboardSnapshot> keyboard_at_start(WindowSystem& system)
     return system.keyboard.keyboard_snapshot();
 }
 
-void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
+void attach_window_system(WindowSystem& system, ProgramWindow&)
 {
-    Runtime& runtime = program_window.runtime;
     const HWND window = WindowFromDC(wglGetCurrentDC());
     system.message_boxes.set_owner_window(window);
     if (window != nullptr) {
@@ -157,7 +158,6 @@ void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
                 ? SetWindowLongPtrW(window, GWLP_WNDPROC, ours)
                 : SetWindowLongPtrA(window, GWLP_WNDPROC, ours));
     }
-    runtime.wake_window = [&system] { SetEvent(system.frame_ready); };
 }
 
 bool window_events_waiting(WindowSystem&)

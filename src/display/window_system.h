@@ -14,7 +14,9 @@ struct ProgramWindow;
 class WindowSystem;
 
 // Makes the system's services (message boxes, clock, printer, process end)
-// and puts them into runtime.platform. Lives until the process ends.
+// and puts them into runtime.platform, and sets runtime.wake_window. Lives
+// until the process ends. Called before the program's threads start, which
+// read both without a lock.
 [[nodiscard]] WindowSystem& open_window_system(Runtime& runtime);
 
 // The modifiers held and the lock keys on as the program starts; nothing
@@ -24,7 +26,7 @@ class WindowSystem;
 // The toolkit's window has just been created and its context is current:
 // owned message boxes go over it, and the keys the toolkit does not report
 // (Pause, Break, Scroll Lock, the lock toggles) and the close request are
-// taken from it from now on. Also sets runtime.wake_window.
+// taken from it from now on.
 void attach_window_system(WindowSystem& system, ProgramWindow& program_window);
 
 // Whether the window system has sent events that the toolkit has not taken yet.

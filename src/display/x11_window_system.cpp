@@ -70,6 +70,9 @@ WindowSystem& open_window_system(Runtime& runtime)
     auto& system = *new WindowSystem;
     runtime.platform = { &system.message_boxes, &system.clock, &system.printer, &system.process };
     hand_box_break_keys_to_program(system.message_boxes, runtime);
+    // Frame production reads the hook without a lock, so it is set here,
+    // before the program's threads start, and never again.
+    runtime.wake_window = [&system] { system.frame_ready.signal(); };
     return system;
 }
 
@@ -90,7 +93,6 @@ void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
         },
         [&runtime] { request_close(runtime); },
         [&runtime](LockToggles toggles) { update_lock_keys(runtime, toggles); });
-    runtime.wake_window = [&system] { system.frame_ready.signal(); };
     when_toolkit_display_lost(on_display_lost, &runtime);
 }
 

@@ -1,16 +1,20 @@
 // Frame production and presentation on their own threads while a third
-// thread draws and changes the screen mode, as the running program does.
-// Meant to be run under ThreadSanitizer as well.
+// thread draws and changes the screen mode, as the running program does; and
+// the program's own window system waking the window thread for frames made
+// while the window is attached. Meant to be run under ThreadSanitizer as well.
 
 #include "display_fixture.h"
 
 #include "display/frame_production.h"
 #include "display/presentation_logic.h"
+#include "display/program_window.h"
+#include "display/window_system.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,30 @@ void change_screen(Runtime& runtime, std::uint16_t width, std::uint16_t height, 
     std::fill(page.pixels.begin(), page.pixels.end(), colour);
     runtime.frame_lock.previous_frame_valid.store(0);
     lock.store(lock_free);
+}
+
+// Fills the whole visible page with one colour, as a drawing does.
+void fill_page(Runtime& runtime, std::uint8_t colour)
+{
+    std::lock_guard pixels(runtime.screen.pixel_lock);
+    ScreenImage& page = *runtime.screen.images[1];
+    std::fill(page.pixels.begin(), page.pixels.end(), colour);
+    note_page_written(runtime, page);
+}
+
+struct ProgramWindowSystem {
+    Runtime runtime;
+    WindowSystem& system = open_window_system(runtime);
+};
+
+// The program's window system on a runtime of its own. Neither is destroyed,
+// as in the program: the system has no close, and its key listener calls
+// back into the runtime until the process ends.
+ProgramWindowSystem& open_program_window_system()
+{
+    static auto& kept = *new std::vector<ProgramWindowSystem*>;
+    kept.push_back(new ProgramWindowSystem);
+    return *kept.back();
 }
 
 TEST_F(DisplayTest, FramesStayWholeWhileThePageIsDrawnAndReplaced)
@@ -95,6 +123,56 @@ TEST_F(DisplayTest, FramesStayWholeWhileThePageIsDrawnAndReplaced)
     EXPECT_EQ(out_of_order.load(), 0);
     EXPECT_GT(whole_frames.load(), 10);
     EXPECT_TRUE(platform.message_boxes.shown().empty());
+}
+
+// Without a window the sleep waits on the frame signal alone: the toolkit has
+// no connection to add to it.
+TEST(WindowSystemThreads, AFrameMadeBeforeTheWindowExistsWakesTheWindowThreadsFirstSleep)
+{
+    ProgramWindowSystem& opened = open_program_window_system();
+    show_pixel_page(opened.runtime, 160, 100);
+    ASSERT_TRUE(produce_frame(opened.runtime));
+    // Without the hook the sleep below would never end.
+    ASSERT_TRUE(opened.runtime.wake_window);
+    EXPECT_TRUE(sleep_until_event_or_frame(opened.system));
+}
+
+// The window thread attaches the window system while the main-loop thread
+// makes frames, as at the program's start; every frame made since wakes it.
+TEST(WindowSystemThreads, FramesMadeWhileTheWindowIsAttachedWakeTheWindowThread)
+{
+    ProgramWindowSystem& opened = open_program_window_system();
+    Runtime& runtime = opened.runtime;
+    show_pixel_page(runtime, 160, 100);
+    std::atomic<bool> stop { false };
+    std::atomic<int> frames_made { 0 };
+    std::thread main_loop([&] {
+        for (std::uint8_t colour = 0; !stop.load(); colour = (colour + 1) % 16) {
+            fill_page(runtime, colour);
+            frames_made += produce_frame(runtime) ? 1 : 0;
+            std::this_thread::sleep_for(100us);
+        }
+    });
+    while (frames_made.load() == 0) {
+        std::this_thread::yield();
+    }
+
+    ProgramWindow window(runtime, opened.system);
+    attach_window_system(opened.system, window);
+    int frame_wakes = 0;
+    int frames_shown = 0;
+    for (int sleeps = 0; sleeps < 20; ++sleeps) {
+        frame_wakes += sleep_until_event_or_frame(opened.system) ? 1 : 0;
+        const RedrawPlan plan = plan_redraw(runtime);
+        if (plan.draw) {
+            ++frames_shown;
+            finish_redraw(runtime);
+        }
+    }
+    stop.store(true);
+    main_loop.join();
+    EXPECT_EQ(frame_wakes, 20);
+    EXPECT_GT(frames_shown, 0);
 }
 
 } // namespace
