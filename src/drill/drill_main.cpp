@@ -43,8 +43,18 @@ void timed_pause(Runtime& runtime, unsigned return_point)
     step(runtime, first, [&] { push_return_point(runtime, return_point); });
     numbered_line(runtime, first);
     step(runtime, first, [&] { d.wait_start = static_cast<float>(timer_seconds(runtime)); });
-    while (test_step(runtime, first, [&] { return seconds_since(runtime, d.wait_start) < 5.0; })) {
-        poll_key(runtime, first, d.last_key, KeyWait::key_or_clock);
+    for (;;) {
+        // Taken before the look at the clock, so that a move of the clock
+        // after the look ends the poll's rest. A clock that moves only when
+        // it is moved wakes the drill once per move, and when F1 is taken
+        // in the loop's test the exit question's own rests use up that
+        // wake-up: a mark taken after the question would rest past a pause
+        // that is over.
+        const std::uint64_t mark = wake_mark(runtime.wakeup);
+        if (!test_step(runtime, first, [&] { return seconds_since(runtime, d.wait_start) < 5.0; })) {
+            break;
+        }
+        poll_key(runtime, first, d.last_key, KeyWait::key_or_clock, mark);
         if (test_step(runtime, first, [&] { return !d.last_key.empty(); })) {
             break;
         }
@@ -72,9 +82,12 @@ void drill_main(Runtime& runtime)
     for (;;) {
         title_name_and_count_screens(runtime);
         counted_loop(runtime, 1026, runtime.drill.reading, 1.0, runtime.drill.readings_total, 1.0,
-                     [&] { one_reading(runtime); });
+            [&] { one_reading(runtime); });
         statistics_and_report(runtime);
     }
 }
 
-void install_drill(Runtime& runtime) { runtime.drill_main = drill_main; }
+void install_drill(Runtime& runtime)
+{
+    runtime.drill_main = drill_main;
+}

@@ -63,7 +63,11 @@ void print_number_item(Runtime& runtime, std::int32_t line, float value)
 
 void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait)
 {
-    const std::uint64_t mark = wake_mark(runtime.wakeup);
+    poll_key(runtime, line, target, wait, wake_mark(runtime.wakeup));
+}
+
+void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait, std::uint64_t mark)
+{
     step(runtime, line, [&] { target = read_key(runtime); });
     if (!target.empty()) {
         return;

@@ -107,6 +107,9 @@ enum class KeyWait { key_only, key_or_clock };
 // the drill rests until a key, a trap or a stop wakes it, and when the loop
 // also watches the clock, at most 10 ms.
 void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait);
+// The same poll resting past `mark`, taken by a loop that watches the clock
+// before its look at the clock, so that a move after that look ends the rest.
+void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait, std::uint64_t mark);
 
 // Entry i of a list; an index outside 0..100 raises 9 and gives null.
 [[nodiscard]] ByteString* list_entry(Runtime& runtime, std::array<ByteString, 101>& list, float index);
