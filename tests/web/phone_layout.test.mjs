@@ -84,6 +84,10 @@ async function geometry(page) {
       scroll: [window.scrollX, window.scrollY],
       zoom: window.visualViewport.scale,
       tooWide: document.documentElement.scrollWidth > window.innerWidth,
+      // The smallest shown key, width and height, in CSS pixels.
+      smallestKey: Array.from(document.querySelectorAll('#keys button, #keys-row button'))
+        .map((button) => button.getBoundingClientRect()).filter((r) => r.width > 0)
+        .reduce((least, r) => [Math.min(least[0], r.width), Math.min(least[1], r.height)], [Infinity, Infinity]),
     };
   });
 }
@@ -113,6 +117,7 @@ function assertPicture(g) {
   assert.equal(g.tooWide, false, 'nothing wider than the view');
   assertInView(g, 'canvas');
   assertInView(g, 'row');
+  assert.ok(g.smallestKey[0] >= 44 - 0.01 && g.smallestKey[1] >= 44 - 0.01, `keys of 44 × 44 CSS px at least: ${g.smallestKey}`);
 }
 
 // The keypad in view below the row under the picture.
