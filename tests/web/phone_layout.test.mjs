@@ -30,29 +30,10 @@ async function emulate(cdp, device) {
   await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: device.touch, maxTouchPoints: device.touch ? 5 : 1 });
 }
 
-// The keypad as the on-screen keys fill it, in size: a row of three keys
-// under the picture, and twenty keys of 56 × 48 CSS pixels in four columns.
-function standInKeys() {
-  const style = document.createElement('style');
-  style.textContent = `
-    body:not(.keys-shown) #keys { display: none; }
-    #keys { display: grid; grid-template-columns: repeat(4, 56px); gap: 4px; justify-content: center; padding: 4px 0; }
-    #keys-row { display: flex; gap: 4px; justify-content: center; padding: 4px 0; }
-    #keys button, #keys-row button { width: 56px; height: 48px; margin: 0; }`;
-  document.head.appendChild(style);
-  for (const [id, count] of [['keys-row', 3], ['keys', 20]]) {
-    for (let i = 0; i < count; ++i) {
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = String(i);
-      document.getElementById(id).appendChild(button);
-    }
-  }
-}
-
 // The page opened as `device` shows it from the start, with the row of keys
 // under the picture; with touch the keypad is shown too, as on a device
-// whose pointer is coarse.
+// whose pointer is coarse (the on-screen keys show it themselves then; the
+// class set again and a resize are as a first touch does).
 async function openOn(device, options = {}) {
   const drill = await DrillPage.open(browser, options);
   const cdp = await drill.page.createCDPSession();
@@ -60,7 +41,6 @@ async function openOn(device, options = {}) {
   await drill.page.reload();
   await drill.page.evaluate(watchPage);
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  await drill.page.evaluate(standInKeys);
   await showKeys(drill, device.touch);
   return { drill, cdp };
 }
@@ -75,14 +55,15 @@ async function showKeys(drill, shown) {
   await drill.settle();
 }
 
-// Before the page's script: the media queries it asks, to tell it of a
+// Before the page's script: the queries of the resolution it asks, to tell it of a
 // change the emulation does not report.
 function recordMediaQueries() {
   const matchMedia = window.matchMedia.bind(window);
   window.__mediaQueries = [];
   window.matchMedia = (query) => {
     const list = matchMedia(query);
-    window.__mediaQueries.push(list);
+    // The on-screen keys ask of the pointer, once, at start.
+    if (query.startsWith('(resolution')) window.__mediaQueries.push(list);
     return list;
   };
 }
@@ -103,6 +84,10 @@ async function geometry(page) {
       scroll: [window.scrollX, window.scrollY],
       zoom: window.visualViewport.scale,
       tooWide: document.documentElement.scrollWidth > window.innerWidth,
+      // The smallest shown key, width and height, in CSS pixels.
+      smallestKey: Array.from(document.querySelectorAll('#keys button, #keys-row button'))
+        .map((button) => button.getBoundingClientRect()).filter((r) => r.width > 0)
+        .reduce((least, r) => [Math.min(least[0], r.width), Math.min(least[1], r.height)], [Infinity, Infinity]),
     };
   });
 }
@@ -132,6 +117,7 @@ function assertPicture(g) {
   assert.equal(g.tooWide, false, 'nothing wider than the view');
   assertInView(g, 'canvas');
   assertInView(g, 'row');
+  assert.ok(g.smallestKey[0] >= 44 - 0.01 && g.smallestKey[1] >= 44 - 0.01, `keys of 44 × 44 CSS px at least: ${g.smallestKey}`);
 }
 
 // The keypad in view below the row under the picture.

@@ -28,7 +28,10 @@ const printAgainRow = document.getElementById('print-again-row');
 let drawn = false;
 
 // A whole multiple is kept while it is at least this share of the largest
-// fractional size that fits: desktops keep their sharp, even picture.
+// fractional size that fits, and fills at least this share of the view's
+// width or height: desktops keep their sharp, even picture, a phone beside
+// its keypad (where the next multiple down is some three quarters of the
+// room left but only half the screen) fills the screen.
 const wholeMultipleShare = 0.75;
 
 // Safari before 16.4 has only the prefixed calls and events; an iPhone has
@@ -80,7 +83,10 @@ function roomFor(beside) {
 function fit(room, ratio, pictureWidth, pictureHeight) {
   const fractional = Math.min(room.width * ratio / pictureWidth, room.height * ratio / pictureHeight);
   const whole = Math.floor(fractional);
-  if (whole >= 1 && whole >= wholeMultipleShare * fractional) {
+  const view = document.documentElement;
+  const fillsView = pictureWidth * whole >= wholeMultipleShare * view.clientWidth * ratio
+    || pictureHeight * whole >= wholeMultipleShare * view.clientHeight * ratio;
+  if (whole >= 1 && whole >= wholeMultipleShare * fractional && fillsView) {
     return { scale: whole, width: pictureWidth * whole, height: pictureHeight * whole };
   }
   // Whole device pixels, keeping the picture's shape.
