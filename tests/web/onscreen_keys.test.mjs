@@ -5,8 +5,9 @@
 // keyboard's keys to the drill.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DrillPage, launch, browserKind, sleep, firstDifference } from './support.mjs';
+import { DrillPage, launch, browserKind } from './support.mjs';
 import { openOn, phone, tablet, desktop, tap, key } from './touch_support.mjs';
+import { rowByClick } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -81,24 +82,7 @@ test('on a desktop the keypad waits for the first touch, and the row works by cl
   assert.deepEqual(keys.row.map((k) => k.name), names['en-GB'].row);
   assert.doesNotMatch(keys.note, names['en-GB'].tap);
 
-  // Pause by click holds the opening animation; the keyboard's next key
-  // goes to the drill, not to the button, and only resumes it.
-  await click(drill, key('Pause'));
-  const frozen = await drill.picture();
-  await sleep(1500);
-  assert.equal(firstDifference(frozen, await drill.picture()), null, 'the picture held while paused');
-  assert.notEqual(await drill.page.evaluate(() => document.activeElement.tagName), 'BUTTON');
-  await drill.press('Enter');
-  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  await drill.press(' ');
-  await drill.expectPicture('drill_title');
-  // F1 by click asks; the keyboard's N (and Enter, which would press a
-  // focused button again) are the drill's.
-  await click(drill, key('F1'));
-  await drill.expectPicture('drill_exit_question');
-  await drill.press('n');
-  await drill.press('Enter');
-  await drill.expectPicture('e2e_name');
+  await rowByClick(drill, click);
   // Full screen by click: the picture's stage fills the screen.
   if (await drill.page.evaluate(() => document.fullscreenEnabled)) {
     await click(drill, key('Full screen'));

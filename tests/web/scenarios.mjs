@@ -260,3 +260,29 @@ export async function reportPrintsAfterTenSeconds(drill) {
   await sleep(500);
   assert.equal(await printsSoFar(drill), 1, 'one page');
 }
+
+// The on-screen key whose accessible name is `name`, in the keypad or in
+// the row under the picture.
+export const onScreenKey = (name) => `#keys button[aria-label="${name}"], #keys-row button[aria-label="${name}"]`;
+
+// The row under the picture by `click` (each browser's click at a key):
+// Pause holds the opening animation, and the keyboard's next key goes to the
+// drill, not to the button, and only resumes it; F1 asks, and the
+// keyboard's N (and Enter, which would press a focused button again) are
+// the drill's.
+export async function rowByClick(drill, click) {
+  await click(drill, onScreenKey('Pause'));
+  const frozen = await drill.picture();
+  await sleep(1500);
+  assert.equal(firstDifference(frozen, await drill.picture()), null, 'the picture held while paused');
+  assert.notEqual(await drill.page.evaluate(() => document.activeElement.tagName), 'BUTTON', 'no button kept the focus');
+  await drill.press('Enter');
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press(' ');
+  await drill.expectPicture('drill_title');
+  await click(drill, onScreenKey('F1'));
+  await drill.expectPicture('drill_exit_question');
+  await drill.press('n');
+  await drill.press('Enter');
+  await drill.expectPicture('e2e_name');
+}

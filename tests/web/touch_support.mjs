@@ -34,8 +34,7 @@ export async function tap(drill, selector, { settle = true } = {}) {
   if (settle) await drill.settle();
 }
 
-// The on-screen key whose accessible name is `name`.
-export const key = (name) => `#keys button[aria-label="${name}"], #keys-row button[aria-label="${name}"]`;
+export { onScreenKey as key } from './scenarios.mjs';
 
 // Taps the keys for `text`, one a character (the keypad's letters are
 // capitals); "\n" is Enter ("Invio" in Italian).

@@ -8,13 +8,13 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { WebKit, WebKitDrillPage } from './webkit_support.mjs';
-import { pageFile, firstDifference } from '../support.mjs';
+import { pageFile } from '../support.mjs';
+import { onScreenKey as key, rowByClick } from '../scenarios.mjs';
 
 let webkit;
 before(async () => { webkit = await WebKit.start(); });
 after(async () => { await webkit?.stop(); });
 
-const key = (name) => `#keys button[aria-label="${name}"], #keys-row button[aria-label="${name}"]`;
 
 // The mouse's click at the element's centre (W3C pointer actions).
 async function click(drill, selector) {
@@ -49,19 +49,7 @@ test('the row of F1, Pause and full screen under the picture takes the mouse, an
   const row = await drill.page.evaluate(() => [...document.querySelectorAll('#keys-row button')].map((b) => b.getAttribute('aria-label')));
   const fullScreen = await drill.page.evaluate(() => Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled));
   assert.deepEqual(row, ['F1', 'Pause', ...(fullScreen ? ['Full screen'] : [])]);
-  await click(drill, key('Pause'));
-  const frozen = await drill.picture();
-  await drill.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1200)));
-  assert.equal(firstDifference(frozen, await drill.picture()), null, 'the picture held while paused');
-  await drill.press('Enter');
-  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  await drill.press(' ');
-  await drill.expectPicture('drill_title');
-  await click(drill, key('F1'));
-  await drill.expectPicture('drill_exit_question');
-  await drill.press('n');
-  await drill.press('Enter');
-  await drill.expectPicture('e2e_name');
+  await rowByClick(drill, click);
   assert.deepEqual(await drill.errors(), []);
   await drill.close();
 });
