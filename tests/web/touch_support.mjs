@@ -3,6 +3,7 @@
 // keyboard's text and compositions, as the browser gets them from a
 // touch screen and a phone's own keyboard.
 import { DrillPage } from './support.mjs';
+import { onScreenKey } from './scenarios.mjs';
 
 export const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 export const tablet = { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
@@ -34,7 +35,8 @@ export async function tap(drill, selector, { settle = true } = {}) {
   if (settle) await drill.settle();
 }
 
-export { onScreenKey as key } from './scenarios.mjs';
+// The on-screen key whose accessible name is `name`.
+export const key = onScreenKey;
 
 // Taps the keys for `text`, one a character (the keypad's letters are
 // capitals); "\n" is Enter ("Invio" in Italian).
