@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -446,49 +447,54 @@ TEST_F(X11MessageBox, WithdrawnBoxesCloseUnansweredAndLaterOnesAreNotShown)
     EXPECT_EQ(answer_of(show({"Out of memory", "Alert"})), MessageBoxResult::not_shown);
 }
 
-// Holds an X display number as a running server's lock file does, so that
-// no other test's server takes it while this one needs it to stay vanished:
-// a server started meanwhile on the same number showed the box there.
-class DisplayNumberHeld {
+// A display number with no server behind it, kept so for as long as the
+// test needs it: its socket name is bound but never listened on. A server
+// that picks its own number (as every test's does) skips a number whose
+// socket it cannot bind - a lock file does not stop it - and a client's
+// connection there is refused at once, as after the server went away.
+class VanishedDisplay {
 public:
-    explicit DisplayNumberHeld(const std::string& display)
-        : path_("/tmp/.X" + display.substr(display.find(':') + 1) + "-lock")
+    VanishedDisplay()
     {
-        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
-        if (file < 0) {
-            return;
+        for (int number = 64; number < 128 && socket_ < 0; ++number) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (access(path.c_str(), F_OK) == 0) {
+                continue;
+            }
+            const int held = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            // The abstract name: a leading zero byte, then the path.
+            path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (held >= 0 && bind(held, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+                socket_ = held;
+                display_ = ":" + std::to_string(number);
+            } else if (held >= 0) {
+                close(held);
+            }
         }
-        char pid[16];
-        const int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
-        held_ = write(file, pid, static_cast<std::size_t>(length)) == length;
-        close(file);
     }
-    ~DisplayNumberHeld()
+    ~VanishedDisplay()
     {
-        if (held_) {
-            unlink(path_.c_str());
+        if (socket_ >= 0) {
+            close(socket_);
         }
     }
-    DisplayNumberHeld(const DisplayNumberHeld&) = delete;
-    DisplayNumberHeld& operator=(const DisplayNumberHeld&) = delete;
-    [[nodiscard]] bool held() const { return held_; }
+    VanishedDisplay(const VanishedDisplay&) = delete;
+    VanishedDisplay& operator=(const VanishedDisplay&) = delete;
+    [[nodiscard]] const std::string& display() const { return display_; }
 
 private:
-    std::string path_;
-    bool held_ = false;
+    int socket_ = -1;
+    std::string display_;
 };
 
 TEST(X11MessageBoxWithoutDisplay, ReturnsNotShownAtOnce)
 {
-    std::string vanished_display;
-    {
-        XvfbServer stopped;
-        ASSERT_TRUE(stopped.running()) << stopped.failure();
-        vanished_display = stopped.display();
-    }
-    const DisplayNumberHeld held(vanished_display);
-    ASSERT_TRUE(held.held()) << "another server took " << vanished_display << " at once";
-    for (const char* display : {vanished_display.c_str(), static_cast<const char*>(nullptr)}) {
+    const VanishedDisplay vanished;
+    ASSERT_FALSE(vanished.display().empty()) << "no display number without a server";
+    for (const char* display : {vanished.display().c_str(), static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(display != nullptr ? display : "DISPLAY unset");
         if (display != nullptr) {
             setenv("DISPLAY", display, 1);
