@@ -1,11 +1,10 @@
 #include "platform/system_process.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 void SystemProcess::end_process(int status)
 {
     printer_.finish_pages();
     std::fflush(nullptr);
-    _exit(status);
+    end_process_at_once(status);
 }

@@ -18,3 +18,8 @@ public:
 private:
     Printer& printer_;
 };
+
+// Ends the process at once with `status`: no library's exit or detach code
+// runs, nor any static destructor, and the other threads end where they
+// stand. One file per system.
+[[noreturn]] void end_process_at_once(int status);

@@ -4,6 +4,7 @@
 // the program ends itself.
 
 #include "platform/session_end.h"
+#include "platform/system_process.h"
 
 #include <windows.h>
 
@@ -20,7 +21,7 @@ BOOL WINAPI on_console_event(DWORD event)
         return FALSE;
     }
     if (seen[event].exchange(true)) {
-        ExitProcess(STATUS_CONTROL_C_EXIT);
+        end_process_at_once(static_cast<int>(STATUS_CONTROL_C_EXIT));
     }
     (*end_request)();
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
