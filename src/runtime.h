@@ -38,8 +38,8 @@ struct PlatformServices {
 
 struct Runtime {
     PlatformServices platform;
-    // The program file as the process was started (argv[0]); the error
-    // report shows its name without the directories.
+    // The program file as the process was started (argv[0]), in UTF-8; the
+    // error report's caption shows its name without the directories.
     std::string program_name = "calibro";
 
     ScreenPages screen;

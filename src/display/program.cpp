@@ -5,6 +5,7 @@
 #include "display/startup.h"
 #include "display/main_loop.h"
 #include "display/window_system.h"
+#include "platform/program_file.h"
 #include "platform/session_end.h"
 #include "runtime.h"
 
@@ -20,7 +21,7 @@ void run_program(int& argc, char** argv, const std::function<void(Runtime&)>& pr
     watch_for_session_end([&runtime] { request_close(runtime); });
     WindowSystem& system = open_window_system(runtime);
     if (argc > 0 && argv[0] != nullptr) {
-        runtime.program_name = argv[0];
+        runtime.program_name = program_as_started(argv[0]);
     }
 
     const std::optional<KeyboardSnapshot> held = keyboard_at_start(system);

@@ -181,7 +181,7 @@ EMSCRIPTEN_KEEPALIVE int calibro_picture_height()
 // at start-up, while the program can still be called.
 EMSCRIPTEN_KEEPALIVE const char* calibro_trap_box_caption()
 {
-    static const std::string caption = utf8_of_cp437(critical_message(division_by_zero_error).caption);
+    static const std::string caption(critical_message(division_by_zero_error).caption);
     return caption.c_str();
 }
 
@@ -216,10 +216,9 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
         .printer = &tab.printer,
         .process = tab.process.get(),
         .hand_back = tab.hand_back.get() };
-    // The program's texts, its boxes' captions with the file name too, are in
-    // code page 437; the tab names its file in UTF-8.
+    // In UTF-8, as the tab names its file and the boxes' captions take it.
     char* file_name = tab_file_name();
-    runtime.program_name = cp437_of_utf8(file_name);
+    runtime.program_name = file_name;
     std::free(file_name);
 
     start_up(runtime, nullptr, nullptr);

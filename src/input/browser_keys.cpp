@@ -1,6 +1,7 @@
 #include "input/browser_keys.h"
 
 #include "platform/break_keys.h"
+#include "platform/utf8.h"
 
 #include <cstdint>
 
@@ -48,35 +49,8 @@ constexpr NamedKey modifier_keys[] = {
 // The one Unicode character of `text` in UTF-8, or -1 when it is not one character.
 std::int32_t single_character(std::string_view text)
 {
-    if (text.empty()) {
-        return -1;
-    }
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 1;
-    std::int32_t value = lead;
-    if (lead >= 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else if (lead >= 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0x80) {
-        return -1;
-    }
-    if (text.size() != length) {
-        return -1;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            return -1;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    return value;
+    const std::u32string characters = unicode_of_utf8(text);
+    return characters.size() == 1 && characters[0] != U'\uFFFD' ? static_cast<std::int32_t>(characters[0]) : -1;
 }
 
 // "F1" .. "F12" as the toolkit's 1 .. 12, or 0.

@@ -75,37 +75,3 @@ std::string utf8_lines_of_cp437(std::string_view text)
     }
     return out;
 }
-
-std::string cp437_of_utf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1
-            : (lead >> 5) == 0x6               ? 2
-            : (lead >> 4) == 0xE               ? 3
-            : (lead >> 3) == 0x1E              ? 4
-                                               : 0;
-        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length != 0 && at + length <= text.size();
-        for (std::size_t i = 1; valid && i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        at += valid ? length : 1;
-        char byte = '?';
-        if (valid && code != 0) {
-            for (int candidate = 1; candidate < 256; ++candidate) {
-                if (unicode_of_cp437(static_cast<unsigned char>(candidate)) == code) {
-                    byte = static_cast<char>(candidate);
-                    break;
-                }
-            }
-        }
-        out += byte;
-    }
-    return out;
-}

@@ -1,8 +1,9 @@
 #pragma once
 // The modal message box of the window system: the error report, critical
 // errors and alerts. Callable from any of the program's threads; the caller
-// waits until a button is pressed. Texts are code page 437 bytes; a byte 10
-// splits the text into lines.
+// waits until a button is pressed. The text is code page 437 bytes, as the
+// drill's screen shows them, and a byte 10 splits it into lines; the caption
+// is UTF-8, for it names the program's file, whose name may be any.
 
 #include <string_view>
 

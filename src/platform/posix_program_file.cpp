@@ -12,6 +12,11 @@ std::string running_program_file(const char* fallback)
     return std::string(path, static_cast<std::size_t>(length));
 }
 
+std::string program_as_started(const char* argv0)
+{
+    return argv0 != nullptr ? argv0 : "";
+}
+
 bool enter_directory(const std::string& directory)
 {
     return chdir(directory.c_str()) == 0;

@@ -46,7 +46,7 @@ MessageBoxResult WebMessageBoxes::show_message_box(const MessageBoxRequest& requ
     if (withdrawn_ || open_) {
         return MessageBoxResult::not_shown;
     }
-    const std::string caption = utf8_of_cp437(request.caption);
+    const std::string caption(request.caption);
     const std::string text = utf8_lines_of_cp437(request.text);
     open_ = true;
     answer_ = MessageBoxResult::not_shown;

@@ -105,7 +105,7 @@ MessageBoxResult Win32MessageBoxes::show_message_box(const MessageBoxRequest& re
     style |= MB_SETFOREGROUND;
     const HWND owner = request.owned_by_program_window ? static_cast<HWND>(owner_window_.load()) : nullptr;
     const std::wstring text = wide_of_cp437(request.text);
-    const std::wstring caption = wide_of_cp437(request.caption);
+    const std::wstring caption = wide_of_utf8(request.caption);
 
     OpeningBox box { this };
     opening = &box;

@@ -3,6 +3,8 @@
 #include "platform/win32_text.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <vector>
 
@@ -20,6 +22,15 @@ std::string running_program_file(const char* fallback)
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::string program_as_started(const char* argv0)
+{
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::string started = words != nullptr && count > 0 ? utf8_of_wide(words[0]) : (argv0 != nullptr ? argv0 : "");
+    LocalFree(words);
+    return started;
 }
 
 bool enter_directory(const std::string& directory)

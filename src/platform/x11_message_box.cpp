@@ -2,6 +2,7 @@
 
 #include "platform/break_keys.h"
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 #include "platform/x11_connection.h"
 
 #include <X11/Xatom.h>
@@ -98,11 +99,11 @@ std::vector<XChar2b> glyphs_of(const XFontStruct& font, std::string_view text)
     return glyphs;
 }
 
-std::string latin1_of_cp437(std::string_view text)
+// The caption for WM_NAME, whose STRING type is Latin-1.
+std::string latin1_of_utf8(std::string_view text)
 {
     std::string out;
-    for (const char byte : text) {
-        const char32_t code = unicode_of_cp437(static_cast<unsigned char>(byte));
+    for (const char32_t code : unicode_of_utf8(text)) {
         out += code < 0x100 ? static_cast<char>(code) : '?';
     }
     return out;
@@ -315,13 +316,12 @@ void Dialog::create_window()
 
 void Dialog::set_window_properties()
 {
-    const std::string latin1_caption = latin1_of_cp437(request_.caption);
+    const std::string latin1_caption = latin1_of_utf8(request_.caption);
     XChangeProperty(display_, window_, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
         reinterpret_cast<const unsigned char*>(latin1_caption.data()), static_cast<int>(latin1_caption.size()));
-    const std::string utf8_caption = utf8_of_cp437(request_.caption);
     XChangeProperty(display_, window_, atom_of(display_, "_NET_WM_NAME"), atom_of(display_, "UTF8_STRING"), 8,
-        PropModeReplace, reinterpret_cast<const unsigned char*>(utf8_caption.data()),
-        static_cast<int>(utf8_caption.size()));
+        PropModeReplace, reinterpret_cast<const unsigned char*>(request_.caption.data()),
+        static_cast<int>(request_.caption.size()));
 
     char class_name[] = "calibro";
     char class_class[] = "Calibro";

@@ -30,28 +30,4 @@ TEST(Cp437, AMessageKeepsItsLinesWhereAScreenTextShowsTheGlyph)
     EXPECT_EQ(utf8_lines_of_cp437("Line: 8\nperch\x8A\n"), "Line: 8\nperch\xC3\xA8\n");
 }
 
-TEST(Cp437, Utf8TextBecomesTheBytesThatShowIt)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "calibro.html", "calibro.html" },
-        { "esercitazione-\xC3\xB9.html", "esercitazione-\x97.html" },
-        { "perch\xC3\xA8 citt\xC3\xA0 \xC2\xB0 \xE2\x95\x94", "perch\x8A citt\x85 \xF8 \xC9" },
-        // Not in code page 437: a capital with a grave accent, a CJK character, an emoji.
-        { "\xC3\x88 \xE6\x97\xA5 \xF0\x9F\x98\x80", "? ? ?" },
-        // Not UTF-8: a lone continuation byte, a cut sequence, a Latin-1 byte.
-        { "a\x80"
-          "b \xC3",
-            "a?b ?" },
-        { "\xF9", "?" },
-    };
-    for (const auto& [utf8, cp437] : cases) {
-        EXPECT_EQ(cp437_of_utf8(utf8), cp437) << utf8;
-    }
-    // Every glyph of code page 437 comes back as its byte.
-    for (int byte = 1; byte < 256; ++byte) {
-        const std::string one(1, static_cast<char>(byte));
-        EXPECT_EQ(cp437_of_utf8(utf8_of_cp437(one)), one) << "byte " << byte;
-    }
-}
-
 } // namespace

@@ -306,13 +306,14 @@ TEST_F(X11MessageBox, ClickingAButtonAnswersIt)
 
 TEST_F(X11MessageBox, CaptionIsTheTitleInUtf8AndLatin1)
 {
-    // Byte 0x8A is "è" in code page 437.
-    const std::string caption = "Perch\x8A non va";
+    // A file name with letters of Latin-1 and beyond it: WM_NAME, which is
+    // Latin-1, shows the first and a '?' for each of the others.
+    const std::string caption = "Unhandled Error #5 - perch\xC3\xA8 \xC3\x88 \xE6\x97\xA5 \xF0\x9F\x98\x80.exe";
     auto answer = show({"text", caption});
-    const WindowId window = window_titled("Perch\xC3\xA8 non va");
+    const WindowId window = window_titled(caption);
     ASSERT_NE(window, 0U);
     PrivateDisplay connection(server.display().c_str());
-    EXPECT_EQ(text_property(connection.get(), window, XA_WM_NAME), "Perch\xE8 non va");
+    EXPECT_EQ(text_property(connection.get(), window, XA_WM_NAME), "Unhandled Error #5 - perch\xE8 \xC8 ? ?.exe");
     EXPECT_EQ(atoms_of(connection.get(), window, "_NET_WM_WINDOW_TYPE"),
               std::vector<Atom>{atom_of(connection.get(), "_NET_WM_WINDOW_TYPE_DIALOG")});
     ASSERT_TRUE(press_keys(server.display(), window, {"Return"}));

@@ -18,8 +18,8 @@ after(async () => {
   if (folder) fs.rmSync(folder, { recursive: true, force: true });
 });
 
-test('the error report\'s caption names the file as it is called, accented letters too', async () => {
-  for (const name of ['esercitazione-ù.html', 'perché è più.html', 'calibro (2).html']) {
+test('the error report\'s caption names the file as it is called, any letters too', async () => {
+  for (const name of ['esercitazione-ù.html', 'perché è più.html', 'calibro (2).html', 'esercitazione-È日.html']) {
     const file = path.join(folder, name);
     fs.copyFileSync(hookedPageFile, file);
     const drill = await DrillPage.open(browser, { file });

@@ -339,10 +339,12 @@ TEST_F(Win32MessageBox, ShowsWhatWasAskedAndAnswersTheButtonPressed)
             MessageBoxButtons::yes_no, MessageBoxModality::modal, false,
             L"Line: 3 (in main module)\r\nIllegal function call\r\nContinue?", L"Unhandled Error #6 - calibro",
             { IDYES, IDNO }, IDYES, MessageBoxResult::yes },
-        // Code page 437, not Latin-1: 0x85 is à, 0x8A è, 0x9C £, 0xE1 ß, 0xC9 ╔, 0xF8 °.
-        { "Perch\x8A non va?\nCitt\x85: 3 \x9C, 25\xF8 \xE1 \xC9", "Perch\x8A non va", MessageBoxButtons::ok,
+        // The text in code page 437, not Latin-1: 0x85 is à, 0x8A è, 0x9C £, 0xE1 ß, 0xC9 ╔, 0xF8 °. The
+        // caption in UTF-8, for the file name in it may be any.
+        { "Perch\x8A non va?\nCitt\x85: 3 \x9C, 25\xF8 \xE1 \xC9",
+            "Unhandled Error #5 - perch\xC3\xA8 \xC3\x88 \xE6\x97\xA5 \xF0\x9F\x98\x80.exe", MessageBoxButtons::ok,
             MessageBoxModality::modal, true, L"Perch\u00E8 non va?\r\nCitt\u00E0: 3 \u00A3, 25\u00B0 \u00DF \u2554",
-            L"Perch\u00E8 non va", { IDOK }, IDOK, MessageBoxResult::ok },
+            L"Unhandled Error #5 - perch\u00E8 \u00C8 \u65E5 \U0001F600.exe", { IDOK }, IDOK, MessageBoxResult::ok },
         { "Division by zero", "Critical Error", MessageBoxButtons::ok, MessageBoxModality::system_modal, false,
             L"Division by zero", L"Critical Error", { IDOK }, IDOK, MessageBoxResult::ok },
     };
