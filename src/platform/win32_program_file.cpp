@@ -3,9 +3,8 @@
 #include "platform/win32_text.h"
 
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <shellapi.h>
 
+#include <string_view>
 #include <vector>
 
 std::string running_program_file(const char* fallback)
@@ -26,11 +25,19 @@ std::string running_program_file(const char* fallback)
 
 std::string program_as_started(const char* argv0)
 {
-    int count = 0;
-    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::string started = words != nullptr && count > 0 ? utf8_of_wide(words[0]) : (argv0 != nullptr ? argv0 : "");
-    LocalFree(words);
-    return started;
+    // The C runtime's rule for argv[0]: within quotes when the command line
+    // starts with one, else up to the first blank.
+    const std::wstring_view line = GetCommandLineW();
+    std::wstring_view started;
+    if (!line.empty() && line.front() == L'"') {
+        started = line.substr(1, line.find(L'"', 1) - 1);
+    } else {
+        started = line.substr(0, line.find_first_of(L" \t"));
+    }
+    if (started.empty()) {
+        return argv0 != nullptr ? argv0 : "";
+    }
+    return utf8_of_wide(started);
 }
 
 bool enter_directory(const std::string& directory)

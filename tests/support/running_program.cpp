@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -110,6 +111,12 @@ std::optional<int> RunningProgram::wait_for_exit(std::chrono::milliseconds limit
         if (waitpid(process_, &status, WNOHANG) == process_) {
             ended_ = true;
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (WIFSIGNALED(status)) {
+                // Said here, for the failure's log: the caller sees only that
+                // there is no status.
+                std::fprintf(stderr, "the program (process %d) was ended by signal %d (%s)\n",
+                    static_cast<int>(process_), WTERMSIG(status), strsignal(WTERMSIG(status)));
+            }
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -19,7 +19,7 @@ TEST(WineProgramName, IsTheNameTheProgramWasStartedAsInUtf8)
     const fs::path probe = windows_build_directory() + "/tests/program_name_probe.exe";
     ASSERT_TRUE(fs::exists(probe)) << probe << " is missing: build the Windows tests (scripts/build-windows)";
     const WinePrefix prefix;
-    const fs::path folder = fs::path(test_output_directory()) / "program-name";
+    const fs::path folder = fs::path(test_output_directory()) / "program name";
     fs::create_directories(folder);
     // "è", "È" and a CJK character: Windows' ANSI code page here has the
     // first two and not the third.
