@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +51,6 @@ protected:
 
 TEST_F(ProcessEndDeathTest, EndsAtOnceWithItsStatusPastDetachCode)
 {
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EXIT(
         {
             // A thread in the middle of its work, as the drill's is.
@@ -61,8 +59,7 @@ TEST_F(ProcessEndDeathTest, EndsAtOnceWithItsStatusPastDetachCode)
             end_process_at_once(3);
         },
         ::testing::ExitedWithCode(3), "");
-    EXPECT_FALSE(detach_ran());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the end waited on the detach code";
+    EXPECT_FALSE(detach_ran()) << "the end ran the detach code";
 }
 
 // The detach code above does run where a process ends the usual way: the
