@@ -90,6 +90,18 @@ LRESULT CALLBACK program_window_procedure(HWND window, UINT message, WPARAM w, L
         }
         return result;
     }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        // The toolkit would narrow the character to a byte of the ANSI code
+        // page, which lacks many letters; the wide character is the letter.
+        if (system.toolkit_procedure_unicode && w >= 0x80) {
+            // Modifiers only turn control codes back into letters.
+            if (const auto code = key_code_of_typed_character(static_cast<char32_t>(w), 0)) {
+                key_down(runtime, *code);
+            }
+            return 0;
+        }
+        break;
     case WM_SETFOCUS:
         // The toggles may have changed while another window had the keyboard.
         update_lock_keys(runtime, win32_lock_toggles());
@@ -158,6 +170,18 @@ void attach_window_system(WindowSystem& system, ProgramWindow&)
                 ? SetWindowLongPtrW(window, GWLP_WNDPROC, ours)
                 : SetWindowLongPtrA(window, GWLP_WNDPROC, ours));
     }
+}
+
+char32_t unicode_of_toolkit_character(unsigned char c)
+{
+    // The toolkit's byte is of the ANSI code page: a key's release, and the
+    // character of a window that takes its messages in that code page.
+    const char byte = static_cast<char>(c);
+    wchar_t wide = 0;
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) != 1) {
+        return U'\uFFFD';
+    }
+    return wide;
 }
 
 bool window_events_waiting(WindowSystem&)
