@@ -188,8 +188,8 @@ void attach_window_system(WindowSystem& system, ProgramWindow&)
 
 char32_t unicode_of_toolkit_character(unsigned char c)
 {
-    // The toolkit's byte is of the ANSI code page: a key's release, and the
-    // character of a window that takes its messages in that code page.
+    // The toolkit's byte is of the ANSI code page: a key's release. The
+    // characters above ASCII of a press reach the window procedure instead.
     const char byte = static_cast<char>(c);
     wchar_t wide = 0;
     if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) != 1) {
