@@ -38,12 +38,16 @@ void on_close(void* data)
 
 void on_character(unsigned char c, int /*x*/, int /*y*/, void* data)
 {
-    key_down(window_of(data).runtime, key_code_of_character(c, glutGetModifiers()));
+    if (const auto code = key_code_of_typed_character(unicode_of_toolkit_character(c), glutGetModifiers())) {
+        key_down(window_of(data).runtime, *code);
+    }
 }
 
 void on_character_up(unsigned char c, int /*x*/, int /*y*/, void* data)
 {
-    key_up(window_of(data).runtime, key_code_of_character(c, glutGetModifiers()));
+    if (const auto code = key_code_of_typed_character(unicode_of_toolkit_character(c), glutGetModifiers())) {
+        key_up(window_of(data).runtime, *code);
+    }
 }
 
 void on_special(int key, int /*x*/, int /*y*/, void* data)

@@ -30,9 +30,9 @@ public:
     SystemProcess process { printer };
     Win32KeyboardState keyboard;
     Runtime* runtime = nullptr;
-    // The toolkit's own window procedure, which gets every other message.
+    // The toolkit's own window procedure, which gets every other message,
+    // through CallWindowProcW whichever character set it takes.
     WNDPROC toolkit_procedure = nullptr;
-    bool toolkit_procedure_unicode = true;
     // Set by frame production (main-loop thread) when a frame is ready.
     HANDLE frame_ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 };
@@ -43,8 +43,7 @@ const wchar_t* const window_system_property = L"calibro.window-system";
 
 LRESULT pass_to_toolkit(WindowSystem& system, HWND window, UINT message, WPARAM w, LPARAM l)
 {
-    return system.toolkit_procedure_unicode ? CallWindowProcW(system.toolkit_procedure, window, message, w, l)
-                                            : CallWindowProcA(system.toolkit_procedure, window, message, w, l);
+    return CallWindowProcW(system.toolkit_procedure, window, message, w, l);
 }
 
 bool ctrl_held()
@@ -71,6 +70,19 @@ bool take_key_the_toolkit_misses(Runtime& runtime, WPARAM key, bool pressed)
     }
 }
 
+// The characters that TranslateMessage has just posted for a key down,
+// taken in UTF-16 before the toolkit's loop could take them with the ANSI
+// functions, which turn them into bytes of that code page ('?' for a letter
+// it lacks). They come back through the window procedure.
+void take_characters_of_the_key(HWND window)
+{
+    MSG character;
+    while (PeekMessageW(&character, window, WM_CHAR, WM_DEADCHAR, PM_REMOVE)
+        || PeekMessageW(&character, window, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE)) {
+        DispatchMessageW(&character);
+    }
+}
+
 LRESULT CALLBACK program_window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
 {
     auto& system = *static_cast<WindowSystem*>(GetPropW(window, window_system_property));
@@ -85,11 +97,26 @@ LRESULT CALLBACK program_window_procedure(HWND window, UINT message, WPARAM w, L
             return 0;
         }
         const LRESULT result = pass_to_toolkit(system, window, message, w, l);
+        if (pressed) {
+            take_characters_of_the_key(window);
+        }
         if (w == VK_CAPITAL || w == VK_NUMLOCK) {
             update_lock_keys(runtime, win32_lock_toggles());
         }
         return result;
     }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        // The toolkit would narrow the character to a byte of the ANSI code
+        // page, which lacks many letters; the wide character is the letter.
+        if (w >= 0x80) {
+            // Modifiers only turn control codes back into letters.
+            if (const auto code = key_code_of_typed_character(static_cast<char32_t>(w), 0)) {
+                key_down(runtime, *code);
+            }
+            return 0;
+        }
+        break;
     case WM_SETFOCUS:
         // The toggles may have changed while another window had the keyboard.
         update_lock_keys(runtime, win32_lock_toggles());
@@ -152,12 +179,23 @@ void attach_window_system(WindowSystem& system, ProgramWindow&)
     system.message_boxes.set_owner_window(window);
     if (window != nullptr) {
         SetPropW(window, window_system_property, &system);
-        system.toolkit_procedure_unicode = IsWindowUnicode(window) != 0;
-        const auto ours = reinterpret_cast<LONG_PTR>(program_window_procedure);
-        system.toolkit_procedure = reinterpret_cast<WNDPROC>(system.toolkit_procedure_unicode
-                ? SetWindowLongPtrW(window, GWLP_WNDPROC, ours)
-                : SetWindowLongPtrA(window, GWLP_WNDPROC, ours));
+        // Ours takes the messages in UTF-16 even where the toolkit's takes
+        // them in the ANSI code page.
+        system.toolkit_procedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(program_window_procedure)));
     }
+}
+
+char32_t unicode_of_toolkit_character(unsigned char c)
+{
+    // The toolkit's byte is of the ANSI code page: a key's release. The
+    // characters above ASCII of a press reach the window procedure instead.
+    const char byte = static_cast<char>(c);
+    wchar_t wide = 0;
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) != 1) {
+        return U'\uFFFD';
+    }
+    return wide;
 }
 
 bool window_events_waiting(WindowSystem&)

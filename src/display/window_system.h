@@ -29,6 +29,10 @@ class WindowSystem;
 // taken from it from now on.
 void attach_window_system(WindowSystem& system, ProgramWindow& program_window);
 
+// The character the toolkit's character callback reports as a byte of the
+// window system's own character set.
+[[nodiscard]] char32_t unicode_of_toolkit_character(unsigned char c);
+
 // Whether the window system has sent events that the toolkit has not taken yet.
 [[nodiscard]] bool window_events_waiting(WindowSystem& system);
 

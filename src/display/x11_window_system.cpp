@@ -96,6 +96,13 @@ void attach_window_system(WindowSystem& system, ProgramWindow& program_window)
     when_toolkit_display_lost(on_display_lost, &runtime);
 }
 
+char32_t unicode_of_toolkit_character(unsigned char c)
+{
+    // The toolkit's bytes come from XLookupString, which speaks Latin-1, the
+    // first 256 characters of Unicode, in the program's C locale.
+    return c;
+}
+
 bool window_events_waiting(WindowSystem&)
 {
     return x_events_waiting();

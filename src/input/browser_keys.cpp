@@ -130,11 +130,10 @@ KeyCode key_code_of_browser_key(const BrowserKeyEvent& event)
                                           : key_code_of_character(named.character, 0);
         }
     }
-    // A character the layout made. The toolkit gives Latin-1 bytes; a
-    // control character or one beyond Latin-1 has no key code.
+    // A character the layout made (a control character is no key's name).
     const std::int32_t character = single_character(event.key);
-    if (character < 0x20 || (character >= 0x7F && character < 0xA0) || character > 0xFF) {
+    if (character < 0x20 || character == 0x7F) {
         return 0;
     }
-    return key_code_of_character(static_cast<unsigned char>(character), 0);
+    return key_code_of_typed_character(static_cast<char32_t>(character), 0).value_or(0);
 }

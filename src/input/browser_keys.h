@@ -18,7 +18,8 @@ struct BrowserKeyEvent {
 };
 
 // The key code of the event for key_down and key_up, 0 when the program
-// takes no such key (dead keys, characters beyond Latin-1, the lock keys)
+// takes no such key (dead keys, characters without a glyph on the screen,
+// the lock keys)
 // or the browser keeps it (Tab, reload, its full screen, its developer tools,
 // zoom): the page then leaves the event to the browser.
 [[nodiscard]] KeyCode key_code_of_browser_key(const BrowserKeyEvent& event);

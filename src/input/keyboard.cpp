@@ -8,6 +8,7 @@
 
 #include "input/key_code_table.h"
 #include "input/traps.h"
+#include "platform/cp437.h"
 #include "runtime.h"
 
 #include <algorithm>
@@ -185,6 +186,19 @@ KeyCode key_code_of_character(unsigned char c, int modifiers)
     }
     // Delete, and Ctrl with Backspace, arrive as 127.
     return c == 127 ? key_delete : c;
+}
+
+std::optional<KeyCode> key_code_of_typed_character(char32_t character, int modifiers)
+{
+    // ASCII and the control codes of Ctrl with a letter are their own bytes.
+    if (character < 0x80)
+        return key_code_of_character(static_cast<unsigned char>(character), modifiers);
+    // The glyphs of bytes 1..31 and 127 stand for control codes in the
+    // buffer, so a typed smiling face is no Ctrl+A.
+    const std::optional<unsigned char> byte = cp437_of_unicode(character);
+    if (!byte || *byte < 0x80)
+        return std::nullopt;
+    return key_code_of_character(*byte, modifiers);
 }
 
 KeyCode key_code_of_special_key(int key)

@@ -4,6 +4,7 @@
 // main-loop thread for the lock keys).
 
 #include <cstdint>
+#include <optional>
 
 struct Runtime;
 
@@ -40,6 +41,11 @@ enum : int { toolkit_shift = 1, toolkit_ctrl = 2, toolkit_alt = 4 };
 
 // The key code of a character callback (character c, toolkit modifiers).
 [[nodiscard]] KeyCode key_code_of_character(unsigned char c, int modifiers);
+// The key code of a character typed (a Unicode code point, toolkit
+// modifiers): the screen's code page 437 byte that draws it, so that a
+// letter shows and prints as itself; nothing for a character without a
+// glyph there, which the program does not take.
+[[nodiscard]] std::optional<KeyCode> key_code_of_typed_character(char32_t character, int modifiers);
 // The key code of a special-key callback, or 0 when the key is ignored.
 [[nodiscard]] KeyCode key_code_of_special_key(int key);
 

@@ -52,6 +52,16 @@ char32_t unicode_of_cp437(unsigned char byte)
     return high_glyphs[byte - 0x80];
 }
 
+std::optional<unsigned char> cp437_of_unicode(char32_t code)
+{
+    for (unsigned byte = 1; byte < 256; ++byte) {
+        if (unicode_of_cp437(static_cast<unsigned char>(byte)) == code) {
+            return static_cast<unsigned char>(byte);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string utf8_of_cp437(std::string_view text)
 {
     std::string out;

@@ -4,6 +4,7 @@
 
 #include "drawing_expected.h"
 #include "drill_harness.h"
+#include "platform/utf8.h"
 
 #include <mutex>
 #include <optional>
@@ -132,6 +133,27 @@ TEST(NameEntry, KeysOfTheName)
         EXPECT_TRUE(same_image(e.image(), run.snapshot()));
         run.inspect([&](const DrillState& d) { EXPECT_EQ(d.typed_text, c.field); });
     }
+}
+
+// A name typed with accented letters, an emoji and a kanji, as the window
+// toolkit's characters: the letters keep the code page 437 bytes that show
+// them, the others never reach the drill. The picture is the reference of
+// the real-window and page tests.
+TEST_F(SetupScreens, AccentedLettersOfTheNameShowWithTheirOwnGlyphs)
+{
+    to_name_form();
+    for (const char32_t character :
+        unicode_of_utf8("Niccol\xC3\xB2\xF0\x9F\x98\x80 Zo\xC3\xAB\xE6\xBC\xA2 Jos\xC3\xA9")) {
+        if (const std::optional<KeyCode> code = key_code_of_typed_character(character, 0)) {
+            keys({ *code });
+        }
+    }
+    keys({ enter });
+    // Only the ASCII letters become capitals: ò 0x95, ë 0x89, é 0x82.
+    ExpectedPage asking;
+    expect_name_form(asking, "NICCOL\x95 ZO\x89 JOS\x82", true);
+    EXPECT_TRUE(same_image(asking.image(), h.snapshot()));
+    EXPECT_TRUE(matches_golden("drill_name_question_accents", h.snapshot()));
 }
 
 TEST_F(SetupScreens, NameFormGoldens)

@@ -133,4 +133,32 @@ TEST(Statistics, NoPageWhenTheStudentDeclines)
     EXPECT_EQ(trimmed(drill.row(5)), "  NOME ALUNNO:");
 }
 
+// Niccolò Zoë José as the keyboard gives its bytes: the statistics and the
+// printed report show each accented letter with its own glyph, the screen's
+// from the 8 × 14 table and the paper's from the 8 × 16 one. The pictures
+// are the references of the page's tests.
+TEST(Statistics, AnAccentedNameIsShownAndPrintedWithItsOwnGlyphs)
+{
+    const std::string name = "NICCOL\x95 ZO\x89 JOS\x82";
+    ReadingDrill drill;
+    run_mixed_readings(drill, "Niccol\x95 Zo\x89 Jos\x82");
+    EXPECT_EQ(drill.state().student_name, name);
+    EXPECT_EQ(trimmed(drill.row(4)), "                          NOME:" + name);
+    EXPECT_TRUE(matches_golden("drill_statistics_accents", drill.harness.snapshot()));
+
+    drill.press('s');
+    drill.harness.advance_clock(10000);
+    check_printer_page(*drill.harness.runtime);
+    const auto pages = drill.platform_pages();
+    ASSERT_EQ(pages.size(), 1U);
+    EXPECT_EQ(trimmed(row_text(page_of(pages[0]), 4, 15)), "                          NOME:" + name);
+    RgbImage paper_image;
+    paper_image.width = 640;
+    paper_image.height = 960;
+    for (const std::uint8_t index : pages[0].pixels) {
+        paper_image.pixels.push_back(pages[0].palette[index]);
+    }
+    EXPECT_TRUE(matches_golden("drill_report_page_accents", paper_image));
+}
+
 } // namespace

@@ -164,6 +164,39 @@ TEST_F(Keyboard, CharacterCallbackTurnsControlCodesBackIntoLetters)
         EXPECT_EQ(key_code_of_character(c.c, c.modifiers), c.code) << int { c.c } << " with modifiers " << c.modifiers;
 }
 
+TEST_F(Keyboard, TypedCharactersBecomeTheCodePageBytesThatDrawThem)
+{
+    struct Case {
+        char32_t character;
+        int modifiers;
+        std::optional<KeyCode> code;
+    };
+    const Case cases[] = {
+        { U's', 0, 's' },
+        { 19, toolkit_ctrl, 's' },
+        { 127, 0, 0x5300 },
+        { 0, toolkit_ctrl, 0 },
+        { U'\u00F2', 0, 0x95 }, // ò
+        { U'\u00F9', 0, 0x97 }, // ù
+        { U'\u00EC', 0, 0x8D }, // ì
+        { U'\u00E8', 0, 0x8A }, // è
+        { U'\u00E9', toolkit_shift, 0x82 }, // é
+        { U'\u00EB', 0, 0x89 }, // ë
+        { U'\u00C9', toolkit_shift, 0x90 }, // É
+        { U'\u00A0', 0, 0xFF }, // the no-break space
+        { U'\u00C8', toolkit_shift, std::nullopt }, // È: no glyph
+        { U'\u0085', 0, std::nullopt }, // a control code beyond ASCII
+        { U'\u263A', 0, std::nullopt }, // byte 1's glyph, not Ctrl+A
+        { U'\u2302', 0, std::nullopt }, // byte 127's glyph, not Delete
+        { U'\U0001F600', 0, std::nullopt },
+        { U'\u6F22', 0, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(key_code_of_typed_character(c.character, c.modifiers), c.code)
+            << "U+" << std::hex << static_cast<std::uint32_t>(c.character);
+    }
+}
+
 TEST_F(Keyboard, SpecialKeyCallbackNumbersMapToKeyCodes)
 {
     const std::pair<int, KeyCode> cases[] = {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace {
 
 TEST(Cp437, BytesBecomeTheirUnicodeGlyphs)
@@ -14,6 +17,52 @@ TEST(Cp437, BytesBecomeTheirUnicodeGlyphs)
     };
     for (const auto& [byte, code] : cases) {
         EXPECT_EQ(unicode_of_cp437(byte), code) << "byte " << int{byte};
+    }
+}
+
+// Both ways through the one table: a typed letter becomes the byte that
+// shows it.
+TEST(Cp437, CharactersBecomeTheBytesThatDrawThemAndNoneWithoutAGlyph)
+{
+    const std::pair<char32_t, std::optional<unsigned char>> cases[] = {
+        { U'A', 'A' }, // ASCII is itself
+        { U' ', ' ' }, // and so is the space
+        { U'~', '~' }, // up to the tilde
+        { U'\u00F2', 0x95 }, // ò
+        { U'\u00F9', 0x97 }, // ù
+        { U'\u00EC', 0x8D }, // ì
+        { U'\u00E9', 0x82 }, // é
+        { U'\u00E8', 0x8A }, // è
+        { U'\u00E0', 0x85 }, // à
+        { U'\u00EB', 0x89 }, // ë
+        { U'\u00E7', 0x87 }, // ç
+        { U'\u00F1', 0xA4 }, // ñ
+        { U'\u00E4', 0x84 }, // ä
+        { U'\u00F6', 0x94 }, // ö
+        { U'\u00FC', 0x81 }, // ü
+        { U'\u00C9', 0x90 }, // É
+        { U'\u00C7', 0x80 }, // Ç
+        { U'\u00D1', 0xA5 }, // Ñ
+        { U'\u00A0', 0xFF }, // the no-break space
+        { U'\u263A', 0x01 }, // the low bytes' glyphs
+        { U'\u2302', 0x7F }, // and byte 127's
+        { U'\u00C8', std::nullopt }, // È
+        { U'\u00D2', std::nullopt }, // Ò
+        { U'\u20AC', std::nullopt }, // the euro
+        { U'\U0001F600', std::nullopt }, // an emoji
+        { U'\u6F22', std::nullopt }, // a kanji
+        { U'\uFFFD', std::nullopt }, // what stands for a malformed character
+        { U'\0', std::nullopt }, // byte 0 shows a space, which is byte 32
+    };
+    for (const auto& [code, byte] : cases) {
+        EXPECT_EQ(cp437_of_unicode(code), byte) << "U+" << std::hex << static_cast<std::uint32_t>(code);
+    }
+}
+
+TEST(Cp437, EveryByteButZeroComesBackFromItsGlyph)
+{
+    for (unsigned byte = 1; byte < 256; ++byte) {
+        EXPECT_EQ(cp437_of_unicode(unicode_of_cp437(static_cast<unsigned char>(byte))), byte) << "byte " << byte;
     }
 }
 

@@ -211,9 +211,9 @@ const std::array<PlannedReading, 10> mixed_run { {
     { { 5, 4, 5 }, "54.25" }, // right
 } };
 
-void run_mixed_readings(ReadingDrill& drill)
+void run_mixed_readings(ReadingDrill& drill, std::string_view name)
 {
-    drill.start("MARIO");
+    drill.start(name);
     for (const PlannedReading& reading : mixed_run) {
         drill.open_at(reading.measure);
         drill.answer(reading.typed);

@@ -65,6 +65,6 @@ struct PlannedReading {
 // measures. Its printed report is kept as tests/golden/drill_report_page.png.
 extern const std::array<PlannedReading, 10> mixed_run;
 
-// Starts the drill for "MARIO" and plays the mixed run, each verdict
-// dismissed: the drill ends at its statistics.
-void run_mixed_readings(ReadingDrill& drill);
+// Starts the drill for the name (its bytes typed as keys) and plays the
+// mixed run, each verdict dismissed: the drill ends at its statistics.
+void run_mixed_readings(ReadingDrill& drill, std::string_view name = "MARIO");

@@ -306,6 +306,46 @@ bool window_has_text(const std::string& display, WindowId window, const std::str
     return false;
 }
 
+std::string rows_as_text(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows) {
+        text += trimmed(row) + "\n";
+    }
+    return text;
+}
+
+void ProgramWindowTest::answer_ten_readings()
+{
+    using namespace std::chrono_literals;
+    press({ "s" });
+    // A key ends each of the caliper's two pauses, the answer is "1",
+    // confirmed, and a key follows the verdict.
+    for (int reading = 1; reading <= 10; ++reading) {
+        press({ "space", "space" });
+        ASSERT_TRUE(
+            wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
+            << "reading " << reading << ":\n"
+            << rows_as_text(window_rows(server.display(), window));
+        press({ "1", "Return", "s" });
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return window_has_text(server.display(), window, "RISPOSTA ESATTA")
+                    || window_has_text(server.display(), window, "RISPOSTA ERRATA");
+            },
+            scaled(10s)))
+            << "no verdict for reading " << reading;
+        press({ "space" });
+        ASSERT_TRUE(
+            wait_until([&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
+            << "reading " << reading << " stays:\n"
+            << rows_as_text(window_rows(server.display(), window));
+    }
+    ASSERT_TRUE(
+        wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, scaled(10s)))
+        << rows_as_text(window_rows(server.display(), window));
+}
+
 void ProgramWindowTest::ask_exit_question_at_title()
 {
     ASSERT_NO_FATAL_FAILURE(reach_title());

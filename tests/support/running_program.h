@@ -79,6 +79,8 @@ private:
 [[nodiscard]] std::vector<std::string> window_rows(const std::string& display, WindowId window);
 // Whether some row of the window holds `text`.
 [[nodiscard]] bool window_has_text(const std::string& display, WindowId window, const std::string& text);
+// Rows as lines without their trailing spaces, for a failure's message.
+[[nodiscard]] std::string rows_as_text(const std::vector<std::string>& rows);
 
 // A test with the program in its window on a private X server.
 class ProgramWindowTest : public ::testing::Test {
@@ -111,6 +113,9 @@ protected:
     void reach_count_screen();
     // From the animation's prompt to the title, then F1: the exit question.
     void ask_exit_question_at_title();
+    // From the count screen, "S" and ten readings (each answered "1") to the
+    // print question under the statistics.
+    void answer_ten_readings();
     // "S" to the exit question: the program waits for one more key, then
     // ends with status 0.
     void answer_yes_and_end_with_one_more_key();

@@ -1,5 +1,7 @@
 #include "wine.h"
 
+#include "reading_support.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -117,4 +119,25 @@ std::string without_carriage_returns(std::string text)
 {
     std::erase(text, '\r');
     return text;
+}
+
+std::vector<std::string> rows_on_sheet(const RgbImage& sheet, int left, int top, int width, int height, int rows)
+{
+    ScreenImage page;
+    page.width = 640;
+    page.height = 960;
+    page.font = 16;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const int sheet_x = left + (2 * x + 1) * width / (2 * page.width);
+            const int sheet_y = top + (2 * y + 1) * height / (2 * page.height);
+            const std::uint32_t colour = sheet.pixels[static_cast<std::size_t>(sheet_y) * sheet.width + sheet_x];
+            page.pixels.push_back((colour & 0xFFFFFF) == 0xFFFFFF ? 15 : 0);
+        }
+    }
+    std::vector<std::string> texts;
+    for (int row = 1; row <= rows; ++row) {
+        texts.push_back(trimmed(row_text(page, row, 15)));
+    }
+    return texts;
 }

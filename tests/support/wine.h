@@ -61,3 +61,9 @@ private:
 
 // Wine writes Windows line ends; the Linux texts have bare line feeds.
 [[nodiscard]] std::string without_carriage_returns(std::string text);
+
+// The printer page's first `rows` rows of text (read with the printer's
+// 8 × 16 glyphs, trailing spaces removed) on a sheet rendered at 300 dpi,
+// the page stretched over the printable area that starts at (left, top).
+[[nodiscard]] std::vector<std::string> rows_on_sheet(
+    const RgbImage& sheet, int left, int top, int width, int height, int rows);

@@ -4,40 +4,12 @@
 // waits to be printed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { DrillPage, launch, outputDir, readGolden, readPng, countDifferences, writeImage, sleep } from './support.mjs';
+import { DrillPage, expectReportSheet, launch, sleep } from './support.mjs';
 import { printsSoFar, reportPrintsAfterTenSeconds, reportWaiting } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
-
-// The print layout as the dialog would print it: one sheet with one
-// picture, the Linux build's printer page pixel for pixel.
-async function expectReportSheet(drill, name) {
-  fs.mkdirSync(outputDir, { recursive: true });
-  const pdf = path.join(outputDir, `${name}.pdf`);
-  // The dialog's own margins, as a printer's unprintable edges would set them.
-  const margin = '12mm';
-  fs.writeFileSync(pdf, await drill.page.pdf({ preferCSSPageSize: true, margin: { top: margin, bottom: margin, left: margin, right: margin } }));
-  const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
-  assert.match(info, /^Pages:\s+1$/m);
-  const prefix = path.join(outputDir, `${name}-picture`);
-  for (const old of fs.readdirSync(outputDir).filter((f) => f.startsWith(`${name}-picture`))) {
-    fs.rmSync(path.join(outputDir, old));
-  }
-  execFileSync('pdfimages', ['-png', pdf, prefix]);
-  const pictures = fs.readdirSync(outputDir).filter((f) => f.startsWith(`${name}-picture`));
-  assert.equal(pictures.length, 1, 'one picture on the sheet');
-  const printed = readPng(path.join(outputDir, pictures[0]));
-  const golden = readGolden('drill_report_page');
-  assert.equal(`${printed.width}×${printed.height}`, `${golden.width}×${golden.height}`);
-  const differing = countDifferences(golden, printed);
-  if (differing !== 0) writeImage(`${name}-ACTUAL`, printed);
-  assert.equal(differing, 0, 'pixels that differ from the Linux printer page');
-}
 
 // The button that prints the last report again, as the student sees it.
 const printAgain = (drill) => drill.page.evaluate(() => {

@@ -207,6 +207,25 @@ export async function toTheNameForm(drill) {
   await drill.expectPicture('e2e_name');
 }
 
+// A name of accented letters with an emoji and a kanji among them, typed by
+// `typeName` on the name form, through the mixed run to its statistics and
+// the print question's "S". Each letter shows with its own glyph of the
+// screen's code page, as the Linux build's pictures; what that code page
+// lacks is not typed at all. The drill makes only ASCII letters capitals.
+export const accentedName = 'Niccolò😀 Zoë漢 José';
+
+export async function accentedNameAsTyped(drill, typeName) {
+  await toTheNameForm(drill);
+  await typeName(accentedName);
+  await drill.press('Enter');
+  await drill.expectPicture('drill_name_question_accents');
+  await drill.press('s');
+  await drill.press('s');
+  await drill.readMixedRun();
+  await drill.expectPicture('drill_statistics_accents');
+  await drill.press('s');
+}
+
 // The page's dialog as the student sees it.
 export const box = (drill) => drill.page.evaluate(() => ({
   open: document.getElementById('box').open,

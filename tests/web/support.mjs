@@ -2,6 +2,8 @@
 // puppeteer-core), the page opened from disk with a clock the test can stop
 // and move, its canvas read back at 1:1, the reference images of the Linux
 // build, and the measure a reading draws at a given moment.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -275,10 +277,31 @@ export class DrillPage {
     await this.press('s');
   }
 
+  // Types characters as a keyboard whose layout has them sends them: key
+  // events whose key is the character (puppeteer's own keyboard knows only
+  // the keys of a US layout in Chromium).
+  async typeCharacters(text) {
+    for (const character of text) {
+      if (browserKind === 'chromium') {
+        this.session ??= await this.page.createCDPSession();
+        await this.session.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, text: character });
+        await this.session.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character });
+      } else {
+        await this.page.keyboard.press(character);
+      }
+    }
+    await this.settle();
+  }
+
   // The mixed run of the Linux tests: ten readings for MARIO, six right and
   // four wrong, each verdict dismissed; the drill ends at its statistics.
   async runMixedReadings() {
     await this.start('MARIO');
+    await this.readMixedRun();
+  }
+
+  // The mixed run's readings from the count screen's "S" on.
+  async readMixedRun() {
     for (const [measure, typed] of mixedRun) {
       await this.openAt(measure);
       await this.press(' ');
@@ -407,4 +430,29 @@ export function countDifferences(expected, actual) {
       || expected.pixels[i * 3 + 2] !== actual.pixels[i * 3 + 2]) ++count;
   }
   return count;
+}
+
+// The print layout as the dialog would print it: one sheet with one
+// picture, the Linux build's printer page `reference` pixel for pixel.
+export async function expectReportSheet(drill, name, reference = 'drill_report_page') {
+  fs.mkdirSync(outputDir, { recursive: true });
+  const pdf = path.join(outputDir, `${name}.pdf`);
+  // The dialog's own margins, as a printer's unprintable edges would set them.
+  const margin = '12mm';
+  fs.writeFileSync(pdf, await drill.page.pdf({ preferCSSPageSize: true, margin: { top: margin, bottom: margin, left: margin, right: margin } }));
+  const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
+  assert.match(info, /^Pages:\s+1$/m);
+  const prefix = path.join(outputDir, `${name}-picture`);
+  for (const old of fs.readdirSync(outputDir).filter((f) => f.startsWith(`${name}-picture`))) {
+    fs.rmSync(path.join(outputDir, old));
+  }
+  execFileSync('pdfimages', ['-png', pdf, prefix]);
+  const pictures = fs.readdirSync(outputDir).filter((f) => f.startsWith(`${name}-picture`));
+  assert.equal(pictures.length, 1, 'one picture on the sheet');
+  const printed = readPng(path.join(outputDir, pictures[0]));
+  const golden = readGolden(reference);
+  assert.equal(`${printed.width}×${printed.height}`, `${golden.width}×${golden.height}`);
+  const differing = countDifferences(golden, printed);
+  if (differing !== 0) writeImage(`${name}-ACTUAL`, printed);
+  assert.equal(differing, 0, 'pixels that differ from the Linux printer page');
 }

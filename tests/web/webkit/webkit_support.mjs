@@ -310,6 +310,12 @@ export class WebKitDrillPage extends DrillPage {
     return new WebKitDrillPage(webkit, page, [], []);
   }
 
+  // The driver's key actions type any character as its key.
+  async typeCharacters(text) {
+    for (const character of text) await this.page.keyboard.press(character);
+    await this.settle();
+  }
+
   // The page's errors and console errors since it loaded.
   async errors() {
     return this.page.evaluate(() => window.__problems);
