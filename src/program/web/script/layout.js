@@ -169,6 +169,7 @@ export function layOut() {
     canvas.width = width;
     canvas.height = height;
   }
+  stage.classList.add('laid-out');
   if (!callsAllowed()) return;
   call('_calibro_keys_on_screen', keysShown() ? 1 : 0);
   call('_calibro_laid_out', width, height, scale);
