@@ -14,8 +14,9 @@ after(async () => { await browser?.close(); });
 const skip = browserKind !== 'chromium' && 'layout shifts and device emulation are Chromium\'s';
 
 // Before the page's script: every layout shift of the load, with the
-// elements that moved.
-export function watchLayoutShifts() {
+// elements that moved (those the browser marks as after an input too: it
+// marks so the shifts of a load the protocol reloaded).
+function watchLayoutShifts() {
   window.__shifts = [];
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
@@ -26,7 +27,7 @@ export function watchLayoutShifts() {
 
 // The page loaded on `device` with the processor `slowdown` times slower:
 // the layout shifts until its first picture has settled.
-export async function shiftsOfALoad(device, slowdown) {
+async function shiftsOfALoad(device, slowdown) {
   const drill = await DrillPage.open(browser, { viewport: device, before: [[watchLayoutShifts]] });
   const cdp = await drill.page.createCDPSession();
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
