@@ -252,7 +252,11 @@ void fullscreen_key_cycle(Runtime& runtime)
     const bool smooth = presentation.smooth_scaling.load() != 0;
     // Positions: 0 windowed; 1, 2 stretched sharp, smooth; 3, 4 aspect kept sharp, smooth.
     int position = mode == windowed ? 0 : (mode == fullscreen_stretched ? 1 : 3) + (smooth ? 1 : 0);
-    position = (position + 1) % 5;
+    // Each position's next one, in either order.
+    constexpr std::array<int, 5> stretched_first_next { 1, 2, 3, 4, 0 };
+    constexpr std::array<int, 5> aspect_kept_first_next { 3, 2, 0, 4, 1 };
+    const bool aspect_first = presentation.aspect_kept_first.load() != 0;
+    position = (aspect_first ? aspect_kept_first_next : stretched_first_next)[static_cast<std::size_t>(position)];
     presentation.smooth_scaling.store(position == 2 || position == 4 ? 1 : 0);
     const std::int32_t new_mode
         = position == 0 ? windowed : (position <= 2 ? fullscreen_stretched : fullscreen_aspect_kept);

@@ -101,7 +101,8 @@ void finish_redraw(Runtime& runtime);
 void note_window_resized(PresentationState& presentation, std::int32_t width, std::int32_t height);
 
 // Alt+Enter: windowed → stretched → stretched smooth → aspect kept →
-// aspect kept smooth → windowed.
+// aspect kept smooth → windowed; with aspect_kept_first, windowed → aspect
+// kept → aspect kept smooth → stretched → stretched smooth → windowed.
 void fullscreen_key_cycle(Runtime& runtime);
 
 // Leaves the full-screen state as that many Alt+Enter presses from the

@@ -32,6 +32,9 @@ struct PresentationState {
     std::atomic<std::int32_t> fullscreen_request { no_fullscreen_request };
     std::atomic<std::int32_t> smooth_scaling { 0 };
     std::int32_t window_follows_screen = 1;
+    // Where the full screen keeps keys beside the picture (a browser tab on
+    // a touch screen), Alt+Enter goes to the aspect kept before stretching.
+    std::atomic<std::int32_t> aspect_kept_first { 0 };
 
     std::int32_t resize_pending = 1;
     bool projection_stale = true;

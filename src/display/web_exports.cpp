@@ -153,6 +153,17 @@ EMSCRIPTEN_KEEPALIVE void calibro_full_screen_left()
     present(*the_tab);
 }
 
+// The tab shows its keys on the screen, and keeps them in full screen (1),
+// or not (0): there the first full-screen position keeps the picture's
+// shape, which stretched to the room the keys leave would be squeezed.
+EMSCRIPTEN_KEEPALIVE void calibro_keys_on_screen(int shown)
+{
+    if (the_tab == nullptr) {
+        return;
+    }
+    the_tab->runtime.presentation.aspect_kept_first.store(shown != 0 ? 1 : 0);
+}
+
 // The message box's dialog was answered: 0 OK, 1 Yes, 2 No.
 EMSCRIPTEN_KEEPALIVE void calibro_box_answered(int answer)
 {

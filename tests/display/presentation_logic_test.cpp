@@ -281,6 +281,50 @@ TEST_F(Presentation, AltEnterCyclesFivePositionsAndRequestsOnlyModeChanges)
     EXPECT_EQ(runtime->presentation.client_height, 350);
 }
 
+// Where the full screen keeps keys beside the picture (a touch screen's
+// tab), the first position keeps the picture's shape in the room the keys
+// leave; the stretched ones follow, and five presses are the window again.
+TEST_F(Presentation, AspectKeptFirstVisitsTheSamePositionsAspectKeptBeforeStretched)
+{
+    runtime->presentation.aspect_kept_first.store(1);
+    frame_made(640, 350);
+    redraw();
+    struct Step {
+        std::int32_t mode;
+        std::int32_t smooth;
+        std::int32_t bars;
+    };
+    const Step steps[] = {
+        { fullscreen_aspect_kept, 0, bars_above_and_below },
+        { fullscreen_aspect_kept, 1, bars_above_and_below },
+        { fullscreen_stretched, 0, no_bars },
+        { fullscreen_stretched, 1, no_bars },
+        { windowed, 0, no_bars },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        runtime->fullscreen_key(*runtime);
+        frame_made(640, 350);
+        const RedrawPlan plan = redraw();
+        EXPECT_EQ(plan.enter_full_screen, &step == steps);
+        EXPECT_EQ(runtime->presentation.fullscreen_mode, step.mode);
+        EXPECT_EQ(runtime->presentation.smooth_scaling.load(), step.smooth);
+        if (step.mode != windowed) {
+            // A portrait phone's room above its keypad, in device pixels.
+            note_window_resized(runtime->presentation, 1170, 1776);
+            frame_made(640, 350);
+            const RedrawPlan shown = redraw();
+            EXPECT_EQ(shown.destination.bars, step.bars);
+            const WindowRectangle& area = shown.destination.area;
+            if (step.bars != no_bars) {
+                EXPECT_EQ(area, (WindowRectangle { 0, 569, 1169, 1207 }));
+            }
+        }
+    }
+    EXPECT_EQ(runtime->presentation.client_width, 640);
+    EXPECT_EQ(runtime->presentation.client_height, 350);
+}
+
 TEST_F(Presentation, FivePressesBeforeAnyRedrawLeaveTheWindowAsItWas)
 {
     frame_made(640, 350);

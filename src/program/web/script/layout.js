@@ -1,7 +1,13 @@
 // The picture's place in the tab: the canvas beside the row of keys under
 // it, the keypad below it (portrait) or beside it (landscape) when shown,
 // the note after them, or the whole screen in full screen; and the
-// program's frames drawn on it.
+// program's frames drawn on it. Where the keys are shown (a touch screen),
+// full screen is the whole tab, laid out as outside it with the canvas
+// filling the picture's room, so that every key stays under the finger.
+//
+// The layout is made before the program runs, from the canvas's size in the
+// page (the drill's first picture), so that the first paint shows the
+// picture at its place and nothing moves when the program starts.
 //
 // The canvas's own pixels are always the picture at a whole multiple (so
 // that reading them back gives the picture exactly); only its displayed
@@ -24,6 +30,9 @@ let frameImage = null;
 const keysRow = document.getElementById('keys-row');
 const keys = document.getElementById('keys');
 const printAgainRow = document.getElementById('print-again-row');
+// The picture's size until the program says it.
+const pageWidth = canvas.width;
+const pageHeight = canvas.height;
 // The first picture is on the canvas: the program started.
 let drawn = false;
 
@@ -40,6 +49,16 @@ const prefixedFullScreen = !('onfullscreenchange' in document);
 
 export function fullScreenElement() {
   return document.fullscreenElement || document.webkitFullscreenElement || null;
+}
+
+function keysShown() {
+  return document.body.classList.contains('keys-shown');
+}
+
+// The element full screen shows: the picture alone on a desktop, the whole
+// tab where the keys are shown.
+function fullScreenTarget() {
+  return keysShown() ? document.documentElement : stage;
 }
 
 // Whether the browser can show an element full screen: the Full screen key
@@ -70,11 +89,11 @@ function outerWidth(element) {
 // not the note as well.
 function roomFor(beside) {
   document.body.classList.toggle('keys-beside', beside);
-  const keysShown = document.body.classList.contains('keys-shown');
+  const withKeys = keysShown();
   let width = document.documentElement.clientWidth;
   let height = document.documentElement.clientHeight - outerHeight(keysRow) - outerHeight(printAgainRow);
-  if (keysShown && beside) width -= outerWidth(keys) + (parseFloat(getComputedStyle(document.body).columnGap) || 0);
-  else if (keysShown) height -= outerHeight(keys);
+  if (withKeys && beside) width -= outerWidth(keys) + (parseFloat(getComputedStyle(document.body).columnGap) || 0);
+  else if (withKeys) height -= outerHeight(keys);
   return { width: Math.max(0, width), height: Math.max(0, height) };
 }
 
@@ -95,12 +114,15 @@ function fit(room, ratio, pictureWidth, pictureHeight) {
   return { scale: Math.max(1, whole), width, height };
 }
 
-function layOutWindowed(ratio) {
-  const pictureWidth = call('_calibro_picture_width');
-  const pictureHeight = call('_calibro_picture_height');
+// Laid out as in the tab, the picture fitted to its room; with `fillRoom`
+// (full screen with the keys) the canvas fills the room, on whole device
+// pixels, and the program places the picture in it.
+function layOutWithKeys(ratio, fillRoom) {
+  const pictureWidth = callsAllowed() ? call('_calibro_picture_width') : pageWidth;
+  const pictureHeight = callsAllowed() ? call('_calibro_picture_height') : pageHeight;
   const below = roomFor(false);
   let placement = { beside: false, room: below, picture: fit(below, ratio, pictureWidth, pictureHeight) };
-  if (document.body.classList.contains('keys-shown')) {
+  if (keysShown()) {
     const besideRoom = roomFor(true);
     const besidePicture = fit(besideRoom, ratio, pictureWidth, pictureHeight);
     if (besidePicture.width > placement.picture.width) {
@@ -109,11 +131,13 @@ function layOutWindowed(ratio) {
       roomFor(false);
     }
   }
-  const picture = placement.picture;
   const room = placement.room;
+  const picture = fillRoom
+    ? { scale: 1, width: Math.floor(room.width * ratio), height: Math.floor(room.height * ratio) }
+    : placement.picture;
   canvas.style.width = (picture.width / ratio) + 'px';
   canvas.style.height = (picture.height / ratio) + 'px';
-  canvas.classList.toggle('smoothed', picture.width < pictureWidth);
+  canvas.classList.toggle('smoothed', !fillRoom && picture.width < pictureWidth);
   document.body.style.setProperty('--picture-width', (picture.width / ratio) + 'px');
   // Centred in its room on a whole device pixel, so that no pixel of the
   // picture is resampled more than its size asks; beside the keypad the pair
@@ -121,14 +145,17 @@ function layOutWindowed(ratio) {
   const offset = (Math.max(0, Math.floor((room.width * ratio - picture.width) / 2)) / ratio) + 'px';
   canvas.style.marginLeft = placement.beside ? '' : offset;
   document.body.style.setProperty('--beside-offset', placement.beside ? offset : '0px');
+  if (fillRoom) return picture;
   return { width: pictureWidth * picture.scale, height: pictureHeight * picture.scale, scale: picture.scale };
 }
 
 export function layOut() {
-  if (!callsAllowed()) return;
+  // Nothing to lay out once the picture gave way to the end or a failure.
+  if (stage.style.display === 'none') return;
   const ratio = window.devicePixelRatio || 1;
+  const shownFullScreen = fullScreenElement();
   let width, height, scale = 1;
-  if (fullScreenElement()) {
+  if (shownFullScreen === stage) {
     width = Math.round(window.innerWidth * ratio);
     height = Math.round(window.innerHeight * ratio);
     canvas.style.width = '';
@@ -136,12 +163,15 @@ export function layOut() {
     canvas.style.marginLeft = '';
     canvas.classList.remove('smoothed');
   } else {
-    ({ width, height, scale } = layOutWindowed(ratio));
+    ({ width, height, scale } = layOutWithKeys(ratio, shownFullScreen !== null));
   }
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
   }
+  stage.classList.add('laid-out');
+  if (!callsAllowed()) return;
+  call('_calibro_keys_on_screen', keysShown() ? 1 : 0);
   call('_calibro_laid_out', width, height, scale);
 }
 
@@ -171,12 +201,13 @@ export function draw(rgba, width, height, fullScreen, smoothing, left, top, area
 }
 
 export function enterFullScreen() {
-  const request = stage.requestFullscreen || stage.webkitRequestFullscreen;
+  const target = fullScreenTarget();
+  const request = target.requestFullscreen || target.webkitRequestFullscreen;
   if (!request) {
     call('_calibro_full_screen_left');
     return;
   }
-  const result = request.call(stage);
+  const result = request.call(target);
   if (result && result.catch) result.catch(() => {});
 }
 

@@ -24,7 +24,7 @@ const character = (c, code) => ({ label: c, keys: [{ code, key: c }] });
 function keypadKeys() {
   const k = words.keys;
   return [
-    digit('7'), digit('8'), digit('9'), { label: k.backspace, keys: [{ code: 'Backspace', key: 'Backspace' }] },
+    digit('7'), digit('8'), digit('9'), { label: k.backspaceShown, name: k.backspace, keys: [{ code: 'Backspace', key: 'Backspace' }] },
     character('S', 'KeyS'),
     digit('4'), digit('5'), digit('6'), { label: k.enter, keys: [{ code: 'Enter', key: 'Enter' }] },
     character('N', 'KeyN'),
@@ -35,8 +35,9 @@ function keypadKeys() {
 
 function rowKeys() {
   const k = words.keys;
+  // Leaving stands apart from the keys beside it, out of a slipping finger's way.
   const keys = [
-    { label: k.leave, name: 'F1', keys: [{ code: 'F1', key: 'F1' }] },
+    { label: k.leave, name: 'F1', keys: [{ code: 'F1', key: 'F1' }], apart: true },
     { label: k.pause, keys: [{ code: 'Pause', key: 'Pause' }] },
   ];
   // Full screen needs the browser's user activation, which a touch gives
@@ -129,7 +130,11 @@ export function watchOnScreenKeys() {
   keypad.setAttribute('aria-label', words.keys.keypad);
   row.setAttribute('aria-label', words.keys.row);
   keypad.replaceChildren(...keypadKeys().map(makeKey));
-  row.replaceChildren(...rowKeys().map(makeKey));
+  row.replaceChildren(...rowKeys().map((key) => {
+    const button = makeKey(key);
+    if (key.apart) button.classList.add('apart');
+    return button;
+  }));
   watchTextInput();
   writeNote(false);
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) showKeypad();

@@ -103,6 +103,8 @@ export function startUp() {
   watchDialog();
   watchLeaving();
   watchPrinting(words.printAgain);
+  // Before the first paint: the picture at its place from the start.
+  layOut();
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     showStartFailure('missing');
     return;

@@ -14,8 +14,9 @@ export const words = italian ? {
   // The note's keys paragraph where the on-screen keys are shown.
   noteTouch: 'Tasti sullo schermo: le cifre, Cancella e Invio per i campi; Lettere apre la tastiera del telefono per il nome; + e - per il numero di letture; S e N per rispondere; Esci (F1) per uscire; Pausa per fermare; un tocco sul calibro vale la barra spaziatrice.',
   // The on-screen keys' names, shown and read out.
-  keys: { backspace: 'Cancella', enter: 'Invio', leave: 'Esci (F1)', pause: 'Pausa', fullScreen: 'Schermo intero',
-    letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma' },
+  // backspaceShown breaks where its key is narrower than the word (a soft hyphen).
+  keys: { backspace: 'Cancella', backspaceShown: 'Can\u00ADcella', enter: 'Invio', leave: 'Esci (F1)', pause: 'Pausa',
+    fullScreen: 'Schermo intero', letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma' },
   ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
   again: 'Ricomincia',
   printAgain: 'Stampa di nuovo il resoconto',
@@ -35,8 +36,8 @@ export const words = italian ? {
     'Everything stays on this computer: the page sends nothing anywhere and stores nothing.'
   ],
   noteTouch: 'On-screen keys: the digits, Backspace and Enter for the fields; Letters opens the phone\'s keyboard for the name; + and - for the number of readings; S (yes) and N (no) to answer; Leave (F1) to leave; Pause to freeze; a tap on the caliper is the space bar.',
-  keys: { backspace: 'Backspace', enter: 'Enter', leave: 'Leave (F1)', pause: 'Pause', fullScreen: 'Full screen',
-    letters: 'Letters', keypad: 'Keys', row: 'The program\'s keys' },
+  keys: { backspace: 'Backspace', backspaceShown: 'Back\u00ADspace', enter: 'Enter', leave: 'Leave (F1)', pause: 'Pause',
+    fullScreen: 'Full screen', letters: 'Letters', keypad: 'Keys', row: 'The program\'s keys' },
   ended: 'The drill has ended. This tab can be closed.',
   again: 'Start again',
   printAgain: 'Print the report again',
