@@ -28,6 +28,9 @@ std::string help_text()
           "                               Alt+Enter cycle: stretched, stretched-smooth,\n"
           "                               aspect (the default: the whole picture,\n"
           "                               undistorted, with bars) or aspect-smooth\n"
+          "      --vernier=DIVISIONS      the vernier of the caliper: 10 divisions over\n"
+          "                               9 mm (tenths), 20 over 19 mm (twentieths,\n"
+          "                               the default) or 50 over 49 mm (fiftieths)\n"
           "  -h, --help                   show this text and end\n"
           "      --version                show the name and version and end\n"
           "\n"
@@ -69,7 +72,9 @@ std::string version_text()
 
 std::string usage_line()
 {
-    return "Usage: " + std::string(program) + " [-f | --fullscreen[=POSITION]] [-h | --help] [--version]\n";
+    return "Usage: " + std::string(program)
+        + " [-f | --fullscreen[=POSITION]] [--vernier=10|20|50] [-h | --help]\n"
+          "               [--version]\n";
 }
 
 CommandLine read_command_line(const std::vector<std::string_view>& arguments)
@@ -77,6 +82,9 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
     bool help = false;
     bool version = false;
     StartPosition start = StartPosition::windowed;
+    // Read again as each is added, so that the first bad argument is the one named.
+    std::vector<GivenOption> drill_options;
+    DrillOptions drill;
     for (const std::string_view argument : arguments) {
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
@@ -103,6 +111,14 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
                 return refused("unknown position " + quoted(value) + " in " + quoted(argument) + "; it is "
                     + std::string(position_choice));
             }
+        } else if (name.starts_with("--") && is_drill_option(name.substr(2))) {
+            drill_options.push_back(
+                { name.substr(2), has_value ? std::optional<std::string_view>(value) : std::nullopt, argument });
+            DrillOptionsReading reading = read_drill_options(drill_options);
+            if (!reading.complaint.empty()) {
+                return refused(reading.complaint);
+            }
+            drill = reading.options;
         } else if (has_value && (name == "--help" || name == "--version")) {
             return refused(quoted(argument) + ": " + std::string(name) + " takes no value");
         } else if (argument.starts_with("-")) {
@@ -118,6 +134,7 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
         return answer;
     }
     answer.start = start;
+    answer.drill = drill;
     return answer;
 }
 

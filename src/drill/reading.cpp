@@ -5,6 +5,7 @@
 #include "drill/steps.h"
 #include "input/clock_random.h"
 #include "input/key_input.h"
+#include "screen/graphics.h"
 #include "screen/screen_mode.h"
 #include "screen/text_output.h"
 
@@ -40,8 +41,11 @@ void show_caliper(Runtime& runtime)
 
     numbered_line(runtime, 10);
     step(runtime, line, [&] {
-        d.fraction = static_cast<float>(integer_part(20 * next_random(runtime)) / 20.0);
+        const float divisions = static_cast<float>(d.caliper.divisions);
+        d.fraction
+            = static_cast<float>(integer_part(divisions * next_random(runtime)) / static_cast<double>(divisions));
     });
+    step(runtime, line, [&] { d.view = 0; });
     print_item(runtime, line, "      LETT. IMPOSTATE:");
     print_number_item(runtime, line, d.readings_total);
     print_item(runtime, line, ByteString(" --->  LETTURA n") + '\xA7');
@@ -51,6 +55,42 @@ void show_caliper(Runtime& runtime)
     print_item(runtime, line, "<<");
     end_printed_line(runtime, line);
     draw_magnified_view(runtime);
+}
+
+// The arrows move the magnified view of a caliper seen in several views;
+// their two bytes must be told apart, which wait_chars's one byte cannot.
+// Every other key ends as wait_chars(1) would end it, in `last_key`, and
+// gives false; a move redraws the view and the field and gives true.
+bool take_key_or_move_view(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 15;
+    ByteString key;
+    while (key.empty()) {
+        poll_key(runtime, line, key, KeyWait::key_only);
+    }
+    const ByteString left { '\0', 'K' };
+    const ByteString right { '\0', 'M' };
+    const float views = static_cast<float>(d.caliper.views);
+    const bool moves = (key == left && d.view > 0) || (key == right && d.view < views - 1);
+    if (!moves) {
+        step(runtime, line, [&] { d.last_key = key.substr(0, 1); });
+        return false;
+    }
+    step(runtime, line, [&] { d.view = d.view + (key == left ? -1.0F : 1.0F); });
+    // Everything between the header and the answer's row.
+    step(runtime, line, [&] {
+        draw_line(runtime, 0, 14, 639, as_integer(14 * (d.label_row + 12)) - 1, 0, filled_box, 0,
+            first_point_given | line_color_given);
+    });
+    draw_magnified_view(runtime);
+    // The field as it was, the cursor where the confirmation expects it.
+    const auto answer_row = as_integer(d.label_row + 13);
+    step(runtime, line, [&] { locate_cursor(runtime, answer_row, 45); });
+    print_line(runtime, line, d.blank_field);
+    step(runtime, line, [&] { locate_cursor(runtime, answer_row, 45); });
+    print_line(runtime, line, d.typed_text);
+    return true;
 }
 
 void take_answer(Runtime& runtime)
@@ -68,7 +108,13 @@ line_14:
 
 line_15:
     numbered_line(runtime, 15);
-    step(runtime, 15, [&] { d.last_key = wait_chars(runtime, 1); });
+    if (d.caliper.views > 1) {
+        if (take_key_or_move_view(runtime)) {
+            goto line_15;
+        }
+    } else {
+        step(runtime, 15, [&] { d.last_key = wait_chars(runtime, 1); });
+    }
     if (test_step(runtime, 15, [&] { return first_code(runtime, d.last_key) == 8; })) {
         if (test_step(runtime, 15, [&] { return d.typed_text.empty(); })) {
             goto line_15;
@@ -137,7 +183,7 @@ void judge_answer(Runtime& runtime)
         }
     });
     if (test_step(runtime, line,
-                  [&] { return std::fabs(((d.answer_value - d.units) - d.fraction) - 10 * d.tens) < 0.01F; })) {
+            [&] { return std::fabs(((d.answer_value - d.units) - d.fraction) - 10 * d.tens) < d.caliper.tolerance; })) {
         step(runtime, line, [&] { set_color(runtime, 8, 0, 0, foreground_given); });
         step(runtime, line, [&] { d.right_count = d.right_count + 1; });
         step(runtime, line, [&] {

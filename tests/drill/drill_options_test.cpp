@@ -1,0 +1,97 @@
+// The drill's options read from names and values, as the command line and
+// the page's link hand them over: what each gives, and the one sentence
+// that refuses a malformed one.
+
+#include "drill/drill_options.h"
+#include "drill/drill_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+GivenOption flag(std::string_view name, std::string_view as_written)
+{
+    return { name, std::nullopt, as_written };
+}
+
+GivenOption valued(std::string_view name, std::string_view value, std::string_view as_written)
+{
+    return { name, value, as_written };
+}
+
+TEST(DrillOptions, ReadsTheVernierOrRefusesTheFirstMalformedOptionQuotingIt)
+{
+    struct Case {
+        std::vector<GivenOption> given;
+        int divisions;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        { {}, 20, "" },
+        { { valued("vernier", "10", "--vernier=10") }, 10, "" },
+        { { valued("vernier", "20", "vernier=20") }, 20, "" },
+        { { valued("vernier", "50", "vernier=50") }, 50, "" },
+        { { valued("vernier", "15", "--vernier=15") }, 20, "'--vernier=15': the vernier has 10, 20 or 50 divisions" },
+        { { valued("vernier", "abc", "vernier=abc") }, 20, "'vernier=abc': the vernier has 10, 20 or 50 divisions" },
+        { { valued("vernier", "", "vernier=") }, 20, "'vernier=': the vernier has 10, 20 or 50 divisions" },
+        { { valued("vernier", "050", "vernier=050") }, 20, "'vernier=050': the vernier has 10, 20 or 50 divisions" },
+        { { flag("vernier", "vernier") }, 20, "'vernier': the vernier has 10, 20 or 50 divisions" },
+        { { valued("vernier", "10", "vernier=10"), valued("vernier", "10", "vernier=10") }, 20,
+            "'vernier=10': vernier is given twice" },
+        { { valued("vernier", "50", "vernier=50"), valued("vernier", "x", "vernier=x") }, 20,
+            "'vernier=x': vernier is given twice" },
+        { { flag("zoom", "zoom") }, 20, "'zoom': not an option of the drill" },
+        { { valued("vernier", "10", "vernier=10"), flag("Vernier", "Vernier") }, 20,
+            "'Vernier': not an option of the drill" },
+        { { valued("vernier", "1\n0", "vernier=1\n0") }, 20, "'vernier=1?0': the vernier has 10, 20 or 50 divisions" },
+    };
+    for (const Case& c : cases) {
+        const DrillOptionsReading reading = read_drill_options(c.given);
+        const std::string given = c.given.empty() ? "nothing" : std::string(c.given.front().as_written);
+        EXPECT_EQ(reading.complaint, c.complaint) << given;
+        EXPECT_EQ(reading.options.vernier_divisions, c.divisions) << given;
+    }
+}
+
+TEST(DrillOptions, TheVernierGivesItsCaliperAndAnyOtherCountTheDefault)
+{
+    struct Case {
+        int divisions;
+        float least_count;
+        float span_mm;
+        float tolerance;
+        int views;
+    };
+    const Case cases[] = {
+        { 10, 0.1F, 9, 0.05F, 1 },
+        { 20, 0.05F, 19, 0.01F, 1 },
+        { 50, 0.02F, 49, 0.01F, 6 },
+    };
+    for (const Case& c : cases) {
+        DrillState drill;
+        apply_drill_options(drill, DrillOptions { c.divisions });
+        const Caliper& caliper = drill.caliper;
+        EXPECT_EQ(caliper.divisions, c.divisions);
+        EXPECT_FLOAT_EQ(caliper.least_count, c.least_count);
+        EXPECT_FLOAT_EQ(caliper.vernier_span_mm, c.span_mm);
+        EXPECT_FLOAT_EQ(caliper.tolerance, c.tolerance);
+        EXPECT_EQ(caliper.views, c.views);
+        // One division is a least count short of a millimetre, and the
+        // magnified view shows that shortfall as at least one whole pixel.
+        EXPECT_FLOAT_EQ(caliper.division_px, caliper.millimetre_px * (1 - caliper.least_count)) << c.divisions;
+        const float shortfall = caliper.millimetre_px - caliper.division_px;
+        EXPECT_GE(shortfall, 1.0F) << c.divisions;
+        EXPECT_FLOAT_EQ(shortfall, std::round(shortfall)) << c.divisions;
+        // The overview's vernier spans 140 pixels whatever its divisions.
+        EXPECT_FLOAT_EQ(caliper.overview_tick_px * static_cast<float>(caliper.divisions), 140.0F);
+    }
+    EXPECT_EQ(caliper_of_divisions(15).divisions, 20);
+    EXPECT_TRUE(is_default_caliper(Caliper {}));
+}
+
+} // namespace
