@@ -84,6 +84,17 @@ void draw_classic_numbers(Runtime& runtime)
     });
 }
 
+void draw_plate_edges(Runtime& runtime, float view_px)
+{
+    DrillState& d = runtime.drill;
+    const Caliper& caliper = d.caliper;
+    step(runtime, drawing_line, [&] { d.zero_x = d.units_px + (d.fraction * caliper.millimetre_px + 10) - view_px; });
+    const float plate_px = caliper.division_px * static_cast<float>(caliper.divisions);
+    line_coloured(runtime, d.zero_x, d.scale_top + 140, d.zero_x, d.scale_top + 200, 15);
+    line_coloured(runtime, d.zero_x, d.scale_top + 200, d.zero_x + plate_px, d.scale_top + 201, 15, filled_box);
+    line_coloured(runtime, plate_px + d.zero_x, d.scale_top + 140, d.zero_x + plate_px, d.scale_top + 200, 15);
+}
+
 // The first column of a number centred on the line at x, or 0 when any of
 // it would leave the screen.
 std::int32_t centred_column(float x, const ByteString& text)
@@ -228,18 +239,16 @@ void draw_magnified_view(Runtime& runtime)
         line_default(runtime, d.vernier_x, d.scale_top + 140, d.vernier_x, d.scale_top + 180);
     });
 
+    // The classic numbers go under the plate's edges; a centred number on
+    // the first or last line goes over them, its cell hiding the edge as
+    // every number's cell hides the line beneath it.
     if (caliper.classic_columns) {
         draw_classic_numbers(runtime);
+        draw_plate_edges(runtime, view_px);
     } else {
+        draw_plate_edges(runtime, view_px);
         draw_centred_numbers(runtime, first_mm, view_px);
     }
-
-    // The vernier plate's edges.
-    step(runtime, drawing_line, [&] { d.zero_x = d.units_px + (d.fraction * caliper.millimetre_px + 10) - view_px; });
-    const float plate_px = caliper.division_px * static_cast<float>(caliper.divisions);
-    line_coloured(runtime, d.zero_x, d.scale_top + 140, d.zero_x, d.scale_top + 200, 15);
-    line_coloured(runtime, d.zero_x, d.scale_top + 200, d.zero_x + plate_px, d.scale_top + 201, 15, filled_box);
-    line_coloured(runtime, plate_px + d.zero_x, d.scale_top + 140, d.zero_x + plate_px, d.scale_top + 200, 15);
     if (caliper.views > 1) {
         name_the_view(runtime, first_mm);
     }

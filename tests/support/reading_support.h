@@ -12,11 +12,12 @@
 #include <string_view>
 #include <vector>
 
-// A reading's opening: tens × 10 + units + twentieths / 20 millimetres.
+// A reading's opening: tens × 10 + units millimetres and `steps` least
+// counts of the drill's caliper (twentieths of a millimetre by default).
 struct Measure {
     int tens = 0;
     int units = 0;
-    int twentieths = 0;
+    int steps = 0;
 };
 
 // The characters of text row `row` from `first_column` on, recognised by
@@ -34,9 +35,10 @@ struct Measure {
 
 class ReadingDrill {
 public:
-    // Starts the drill and goes through title, name and count screens:
+    // Starts the drill with the caliper of `divisions` (20 when none is given)
+    // and goes through title, name and count screens:
     // `plus_presses` presses of "+" choose 10 × (1 + plus_presses) readings.
-    void start(std::string_view name, int plus_presses = 0);
+    void start(std::string_view name, int plus_presses = 0, int divisions = 20);
     // With the closed caliper of a reading on view: moves the clock to a
     // moment whose seed draws `measure`, lets the opened caliper pass, and
     // returns when the drill waits for the answer.
