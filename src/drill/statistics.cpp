@@ -18,6 +18,17 @@ const ByteString right_heading = "                  RISPOSTE ESATTE:";
 const ByteString wrong_heading = "                   RISPOSTE ERRATE:";
 const ByteString measure_mark(1, '\xAF');
 
+// Under the name, where the plain drill leaves the line empty: the caliper
+// of the run when it is not the 1/20 mm one.
+ByteString caliper_line(const Caliper& caliper)
+{
+    if (is_default_caliper(caliper)) {
+        return {};
+    }
+    const ByteString divisions = trim_left(format_number(static_cast<float>(caliper.divisions)));
+    return "                       CALIBRO: NONIO A " + divisions + " DIVISIONI (1/" + divisions + " DI MM)";
+}
+
 // A list entry's text, empty where the index is outside the list (the error
 // is raised by list_entry).
 ByteString entry_text(Runtime& runtime, DrillList& list, float index)
@@ -81,6 +92,9 @@ void statistics_screen(Runtime& runtime)
     print_item(runtime, line, name_label);
     print_item(runtime, line, d.student_name);
     end_printed_line(runtime, line);
+    if (!is_default_caliper(d.caliper)) {
+        print_item(runtime, line, caliper_line(d.caliper));
+    }
     end_printed_line(runtime, line);
     step(runtime, line, [&] { locate_cursor(runtime, 7, 1); });
     print_line(runtime, line, right_heading);
@@ -149,6 +163,9 @@ void printed_report(Runtime& runtime)
     printed(runtime, line, name_label);
     printed(runtime, line, d.student_name);
     printed_end_of_line(runtime, line);
+    if (!is_default_caliper(d.caliper)) {
+        printed(runtime, line, caliper_line(d.caliper));
+    }
     printed_end_of_line(runtime, line);
     printed(runtime, line, right_heading);
     printed_end_of_line(runtime, line);
