@@ -31,6 +31,8 @@ std::string help_text()
           "      --vernier=DIVISIONS      the vernier of the caliper: 10 divisions over\n"
           "                               9 mm (tenths), 20 over 19 mm (twentieths,\n"
           "                               the default) or 50 over 49 mm (fiftieths)\n"
+          "      --zero-error             each reading's caliper has a zero error, shown\n"
+          "                               closed first; the answer is the reading less it\n"
           "  -h, --help                   show this text and end\n"
           "      --version                show the name and version and end\n"
           "\n"
@@ -73,8 +75,8 @@ std::string version_text()
 std::string usage_line()
 {
     return "Usage: " + std::string(program)
-        + " [-f | --fullscreen[=POSITION]] [--vernier=10|20|50] [-h | --help]\n"
-          "               [--version]\n";
+        + " [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
+          "               [--zero-error] [-h | --help] [--version]\n";
 }
 
 CommandLine read_command_line(const std::vector<std::string_view>& arguments)

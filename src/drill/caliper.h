@@ -8,6 +8,8 @@
 #include <cstdint>
 
 struct Caliper {
+    // The vernier's Italian name, for the results.
+    const char* name = "VENTESIMALE";
     // Vernier lines after the zero, and the main-scale millimetres they span.
     std::int32_t divisions = 20;
     float vernier_span_mm = 19;
@@ -34,7 +36,19 @@ struct Caliper {
     // The overview: pixels between the vernier's ticks, 20 of them always
     // spanning 140 pixels.
     float overview_tick_px = 7;
+
+    // This reading's zero error in least counts, what the closed caliper
+    // reads (0 without the option), and the largest there is, half a
+    // millimetre.
+    float zero_error_counts = 0;
+    std::int32_t zero_error_max_counts = 10;
 };
+
+// The zero error in millimetres.
+[[nodiscard]] inline float zero_error_mm(const Caliper& caliper)
+{
+    return caliper.zero_error_counts * caliper.least_count;
+}
 
 // The three verniers: 10, 20 (the default) or 50 divisions over 9, 19 or
 // 49 mm. Any other number gives the default.

@@ -10,6 +10,7 @@
 #include "screen/screen_mode.h"
 #include "screen/text_output.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,21 @@ void line_relative(Runtime& runtime, float dx1, float dy1, float dx2, float dy2,
 void line_on(Runtime& runtime, float dx, float dy, float colour)
 {
     line_relative(runtime, 0, 0, dx, dy, colour);
+}
+
+// How far a zero error moves the overview's vernier ticks off their place:
+// its millimetres on the overview's 5-pixel millimetres, and at least one
+// pixel, so that even a least count shows which way.
+float overview_zero_shift(const Caliper& caliper)
+{
+    const float shift = std::round(5 * zero_error_mm(caliper));
+    if (caliper.zero_error_counts > 0) {
+        return std::max(shift, 1.0F);
+    }
+    if (caliper.zero_error_counts < 0) {
+        return std::min(shift, -1.0F);
+    }
+    return 0;
 }
 
 void print_label(Runtime& runtime, float value)
@@ -141,9 +157,10 @@ void name_the_view(Runtime& runtime, float first_mm)
     DrillState& d = runtime.drill;
     const Caliper& caliper = d.caliper;
     const float from_mm = 10 * d.tens + first_mm;
-    ByteString text = "VISTA" + format_number(d.view + 1) + " DI" + format_number(static_cast<float>(caliper.views))
-        + ": SCALA DA" + format_number(from_mm) + " A" + format_number(from_mm + static_cast<float>(caliper.shown_mm))
-        + " MM    " + ByteString(1, '\x1B') + " " + ByteString(1, '\x1A') + " SPOSTANO LA VISTA";
+    const auto number = [](float value) { return trim_left(format_number(value)); };
+    ByteString text = "VISTA " + number(d.view + 1) + " DI " + number(static_cast<float>(caliper.views)) + ": SCALA DA "
+        + number(from_mm) + " A " + number(from_mm + static_cast<float>(caliper.shown_mm)) + " MM    "
+        + ByteString(1, '\x1B') + " " + ByteString(1, '\x1A') + " SPOSTANO LA VISTA";
     locate(runtime, d.label_row - 4, 1);
     print_item(runtime, drawing_line, text);
 }
@@ -191,7 +208,8 @@ void draw_overview_jaw(Runtime& runtime, bool opened)
     const Caliper& caliper = d.caliper;
     counted_loop(runtime, drawing_line, d.tick, 2, 2 + caliper.divisions, 1, [&] {
         float x = 0;
-        step(runtime, drawing_line, [&] { x = d.vernier_x - 14 - caliper.overview_tick_px * (d.tick - 2); });
+        step(runtime, drawing_line,
+            [&] { x = d.vernier_x - 14 - caliper.overview_tick_px * (d.tick - 2) + overview_zero_shift(caliper); });
         if (test_step(runtime, drawing_line, [&] { return remainder_of(d.tick - 2, caliper.numbered_every) == 0; })) {
             line_default(runtime, x, d.vernier_y, x, d.vernier_y + 15);
         } else {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 1> option_names { "vernier" };
+constexpr std::array<std::string_view, 2> option_names { "vernier", "zero-error" };
 
 std::string quoted(std::string_view text)
 {
@@ -54,6 +54,10 @@ DrillOptionsReading read_drill_options(std::span<const GivenOption> given)
             } else {
                 return refuse(option, "the vernier has 10, 20 or 50 divisions");
             }
+        } else if (option.value) {
+            return refuse(option, std::string(option.name) + " takes no value");
+        } else {
+            reading.options.zero_error = true;
         }
     }
     return reading;
@@ -62,4 +66,5 @@ DrillOptionsReading read_drill_options(std::span<const GivenOption> given)
 void apply_drill_options(DrillState& drill, const DrillOptions& options)
 {
     drill.caliper = caliper_of_divisions(options.vernier_divisions);
+    drill.zero_error = options.zero_error;
 }

@@ -13,10 +13,77 @@
 
 namespace {
 
+const ByteString zero_error_rule = "LA MISURA E' LA LETTURA MENO L'ERRORE DI ZERO";
+
+// The vernier's place as tens, units and fraction from a count of least
+// counts; below zero the tens go negative and the rest stays a positive
+// reading on from them (-0.3 mm: -10 + 9.7).
+void place_vernier_at(DrillState& d, double counts)
+{
+    const double divisions = static_cast<double>(d.caliper.divisions);
+    const double whole_mm = std::floor(counts / divisions);
+    d.tens = static_cast<float>(std::floor(whole_mm / 10));
+    d.units = static_cast<float>(whole_mm - 10 * static_cast<double>(d.tens));
+    d.fraction = static_cast<float>((counts - whole_mm * divisions) / divisions);
+}
+
+// The reading's zero error: a whole number of least counts up to half a
+// millimetre, either way about as often. Drawn before the closed caliper,
+// which shows it, from where the last reading left the generator.
+void draw_zero_error(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 10;
+    step(runtime, line, [&] {
+        const float most = static_cast<float>(d.caliper.zero_error_max_counts);
+        d.caliper.zero_error_counts = static_cast<float>(1 + integer_part(most * next_random(runtime)));
+    });
+    if (test_step(runtime, line, [&] { return next_random(runtime) < 0.5F; })) {
+        step(runtime, line, [&] { d.caliper.zero_error_counts = -d.caliper.zero_error_counts; });
+    }
+}
+
+// Waits for a key; on a caliper seen in several views the arrows move the
+// view meanwhile.
+void wait_on_the_view(Runtime& runtime, std::int32_t line);
+
+// The closed caliper magnified: its vernier's zero stands off the main
+// scale's zero by the zero error, which the student reads first.
+void show_zero_error(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 10;
+    step(runtime, line, [&] { d.view = 0; });
+    step(runtime, line, [&] { place_vernier_at(d, static_cast<double>(d.caliper.zero_error_counts)); });
+    print_line(runtime, line, "      CALIBRO CHIUSO: LO ZERO DEL NONIO NON E' SULLO ZERO DELLA SCALA");
+    draw_magnified_view(runtime);
+    step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.label_row + 13), 1); });
+    print_line(runtime, line, "  A BECCHI CHIUSI IL NONIO LEGGE L'ERRORE DI ZERO (NEGATIVO SE A SINISTRA).");
+    print_line(runtime, line, "  " + zero_error_rule + ".");
+    print_staying(runtime, line, "PREMI UN TASTO PER CONTINUARE...");
+    wait_on_the_view(runtime, line);
+    step(runtime, line, [&] { clear_screen(runtime); });
+}
+
+// The magnified view of the reading, with the rule of the zero error over
+// it when the caliper has one.
+void draw_reading_view(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    draw_magnified_view(runtime);
+    if (d.zero_error) {
+        step(runtime, 10, [&] { locate_cursor(runtime, 2, 1); });
+        print_staying(runtime, 10, "ERRORE DI ZERO: " + zero_error_rule);
+    }
+}
+
 void show_caliper(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 10;
+    if (d.zero_error) {
+        draw_zero_error(runtime);
+    }
     step(runtime, line, [&] { d.origin_x = 10; });
     step(runtime, line, [&] { d.origin_y = 20; });
     draw_overview_frame(runtime, 26);
@@ -24,6 +91,9 @@ void show_caliper(Runtime& runtime)
     draw_overview_jaw(runtime, false);
     timed_pause(runtime, 1);
     step(runtime, line, [&] { clear_screen(runtime); });
+    if (d.zero_error) {
+        show_zero_error(runtime);
+    }
 
     draw_overview_frame(runtime, 12);
     // The tick loop above left `tick` at 111.
@@ -45,6 +115,15 @@ void show_caliper(Runtime& runtime)
         d.fraction
             = static_cast<float>(integer_part(divisions * next_random(runtime)) / static_cast<double>(divisions));
     });
+    if (d.zero_error) {
+        // The vernier reads the measure plus the zero error.
+        step(runtime, line, [&] {
+            const double divisions = static_cast<double>(d.caliper.divisions);
+            const double measure_counts = (10 * static_cast<double>(d.tens) + static_cast<double>(d.units)) * divisions
+                + std::round(static_cast<double>(d.fraction) * divisions);
+            place_vernier_at(d, measure_counts + static_cast<double>(d.caliper.zero_error_counts));
+        });
+    }
     step(runtime, line, [&] { d.view = 0; });
     print_item(runtime, line, "      LETT. IMPOSTATE:");
     print_number_item(runtime, line, d.readings_total);
@@ -54,17 +133,16 @@ void show_caliper(Runtime& runtime)
     print_number_item(runtime, line, d.wrong_count);
     print_item(runtime, line, "<<");
     end_printed_line(runtime, line);
-    draw_magnified_view(runtime);
+    draw_reading_view(runtime);
 }
 
 // The arrows move the magnified view of a caliper seen in several views;
 // their two bytes must be told apart, which wait_chars's one byte cannot.
 // Every other key ends as wait_chars(1) would end it, in `last_key`, and
 // gives false; a move redraws the view and the field and gives true.
-bool take_key_or_move_view(Runtime& runtime)
+bool take_key_or_move_view(Runtime& runtime, std::int32_t line, bool answer_field)
 {
     DrillState& d = runtime.drill;
-    const std::int32_t line = 15;
     ByteString key;
     while (key.empty()) {
         poll_key(runtime, line, key, KeyWait::key_only);
@@ -83,7 +161,11 @@ bool take_key_or_move_view(Runtime& runtime)
         draw_line(runtime, 0, 14, 639, as_integer(14 * (d.label_row + 12)) - 1, 0, filled_box, 0,
             first_point_given | line_color_given);
     });
-    draw_magnified_view(runtime);
+    if (!answer_field) {
+        draw_magnified_view(runtime);
+        return true;
+    }
+    draw_reading_view(runtime);
     // The field as it was, the cursor where the confirmation expects it.
     const auto answer_row = as_integer(d.label_row + 13);
     step(runtime, line, [&] { locate_cursor(runtime, answer_row, 45); });
@@ -91,6 +173,16 @@ bool take_key_or_move_view(Runtime& runtime)
     step(runtime, line, [&] { locate_cursor(runtime, answer_row, 45); });
     print_line(runtime, line, d.typed_text);
     return true;
+}
+
+void wait_on_the_view(Runtime& runtime, std::int32_t line)
+{
+    DrillState& d = runtime.drill;
+    if (d.caliper.views > 1) {
+        while (take_key_or_move_view(runtime, line, false)) { }
+    } else {
+        step(runtime, line, [&] { d.last_key = wait_chars(runtime, 1); });
+    }
 }
 
 void take_answer(Runtime& runtime)
@@ -109,7 +201,7 @@ line_14:
 line_15:
     numbered_line(runtime, 15);
     if (d.caliper.views > 1) {
-        if (take_key_or_move_view(runtime)) {
+        if (take_key_or_move_view(runtime, 15, true)) {
             goto line_15;
         }
     } else {
@@ -175,15 +267,20 @@ void judge_answer(Runtime& runtime)
     DrillState& d = runtime.drill;
     const std::int32_t line = 30;
     numbered_line(runtime, line);
-    step(runtime, line, [&] { d.right_text = format_number(((d.tens * 10) + d.units) + d.fraction); });
+    // With a zero error the measure is the reading less the error (without
+    // one, less nothing: the same 32-bit sums).
+    step(runtime, line,
+        [&] { d.right_text = format_number(((d.tens * 10) + d.units) + d.fraction - zero_error_mm(d.caliper)); });
     step(runtime, line, [&] { d.answer_value = static_cast<float>(parse_number(d.typed_text)); });
     step(runtime, line, [&] {
         if (ByteString* entry = list_entry(runtime, d.right_measures, d.reading)) {
             *entry = d.right_text;
         }
     });
-    if (test_step(runtime, line,
-            [&] { return std::fabs(((d.answer_value - d.units) - d.fraction) - 10 * d.tens) < d.caliper.tolerance; })) {
+    if (test_step(runtime, line, [&] {
+            return std::fabs((((d.answer_value - d.units) - d.fraction) - 10 * d.tens) + zero_error_mm(d.caliper))
+                < d.caliper.tolerance;
+        })) {
         step(runtime, line, [&] { set_color(runtime, 8, 0, 0, foreground_given); });
         step(runtime, line, [&] { d.right_count = d.right_count + 1; });
         step(runtime, line, [&] {

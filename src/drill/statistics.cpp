@@ -19,14 +19,16 @@ const ByteString wrong_heading = "                   RISPOSTE ERRATE:";
 const ByteString measure_mark(1, '\xAF');
 
 // Under the name, where the plain drill leaves the line empty: the caliper
-// of the run when it is not the 1/20 mm one.
-ByteString caliper_line(const Caliper& caliper)
+// and the options of the run when they are not the plain drill's.
+bool names_the_caliper(const DrillState& d)
 {
-    if (is_default_caliper(caliper)) {
-        return {};
-    }
-    const ByteString divisions = trim_left(format_number(static_cast<float>(caliper.divisions)));
-    return "                       CALIBRO: NONIO A " + divisions + " DIVISIONI (1/" + divisions + " DI MM)";
+    return !is_default_caliper(d.caliper) || d.zero_error;
+}
+
+ByteString caliper_line(const DrillState& d)
+{
+    return ByteString("                       CALIBRO: NONIO ") + d.caliper.name
+        + (d.zero_error ? ", CON ERRORE DI ZERO" : "");
 }
 
 // A list entry's text, empty where the index is outside the list (the error
@@ -92,8 +94,8 @@ void statistics_screen(Runtime& runtime)
     print_item(runtime, line, name_label);
     print_item(runtime, line, d.student_name);
     end_printed_line(runtime, line);
-    if (!is_default_caliper(d.caliper)) {
-        print_item(runtime, line, caliper_line(d.caliper));
+    if (names_the_caliper(d)) {
+        print_item(runtime, line, caliper_line(d));
     }
     end_printed_line(runtime, line);
     step(runtime, line, [&] { locate_cursor(runtime, 7, 1); });
@@ -163,8 +165,8 @@ void printed_report(Runtime& runtime)
     printed(runtime, line, name_label);
     printed(runtime, line, d.student_name);
     printed_end_of_line(runtime, line);
-    if (!is_default_caliper(d.caliper)) {
-        printed(runtime, line, caliper_line(d.caliper));
+    if (names_the_caliper(d)) {
+        printed(runtime, line, caliper_line(d));
     }
     printed_end_of_line(runtime, line);
     printed(runtime, line, right_heading);

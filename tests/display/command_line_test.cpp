@@ -10,8 +10,8 @@
 
 namespace {
 
-const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [--vernier=10|20|50] [-h | --help]\n"
-                          "               [--version]\n";
+const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
+                          "               [--zero-error] [-h | --help] [--version]\n";
 
 TEST(CommandLine, RunsTheDrillInTheWindowOrInTheFullScreenPositionAsked)
 {
@@ -42,25 +42,29 @@ TEST(CommandLine, RunsTheDrillInTheWindowOrInTheFullScreenPositionAsked)
     }
 }
 
-TEST(CommandLine, TheVernierOptionChoosesTheCaliper)
+TEST(CommandLine, TheDrillsOptionsChooseTheCaliperAndItsZeroError)
 {
     struct Case {
         std::vector<std::string_view> arguments;
         int divisions;
+        bool zero_error;
         StartPosition start;
     };
     const Case cases[] = {
-        { {}, 20, StartPosition::windowed },
-        { { "--vernier=10" }, 10, StartPosition::windowed },
-        { { "--vernier=20" }, 20, StartPosition::windowed },
-        { { "--vernier=50", "-f" }, 50, StartPosition::aspect },
-        { { "--fullscreen=stretched", "--vernier=10" }, 10, StartPosition::stretched },
+        { {}, 20, false, StartPosition::windowed },
+        { { "--vernier=10" }, 10, false, StartPosition::windowed },
+        { { "--vernier=20" }, 20, false, StartPosition::windowed },
+        { { "--vernier=50", "-f" }, 50, false, StartPosition::aspect },
+        { { "--fullscreen=stretched", "--vernier=10" }, 10, false, StartPosition::stretched },
+        { { "--zero-error" }, 20, true, StartPosition::windowed },
+        { { "--zero-error", "--vernier=50" }, 50, true, StartPosition::windowed },
     };
     for (const Case& c : cases) {
         const CommandLine command = read_command_line(c.arguments);
         const std::string arguments = ::testing::PrintToString(c.arguments);
         EXPECT_TRUE(command.run_drill) << arguments;
         EXPECT_EQ(command.drill.vernier_divisions, c.divisions) << arguments;
+        EXPECT_EQ(command.drill.zero_error, c.zero_error) << arguments;
         EXPECT_EQ(command.start, c.start) << arguments;
         EXPECT_EQ(command.standard_error, "") << arguments;
     }
@@ -97,9 +101,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithoutTheDrill)
 TEST(CommandLine, HelpNamesTheOptionsTheKeysAndWherePrintingGoes)
 {
     const std::string help = read_command_line({ "--help" }).standard_output;
-    for (const char* part : { "-f, --fullscreen[=POSITION]", "--vernier=DIVISIONS", "stretched", "stretched-smooth",
-             "aspect-smooth", "-h, --help", "--version", "Alt+Enter", "F1", "Pause", "CUPS", "lpadmin -d QUEUE",
-             "lpoptions -d QUEUE", "standard error" }) {
+    for (const char* part : { "-f, --fullscreen[=POSITION]", "--vernier=DIVISIONS", "--zero-error", "stretched",
+             "stretched-smooth", "aspect-smooth", "-h, --help", "--version", "Alt+Enter", "F1", "Pause", "CUPS",
+             "lpadmin -d QUEUE", "lpoptions -d QUEUE", "standard error" }) {
         EXPECT_NE(help.find(part), std::string::npos) << part << " is not in\n" << help;
     }
     for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -144,6 +148,8 @@ TEST(CommandLine, AnythingElseIsRefusedWithOneLineNamingItThenTheUsage)
         { { "--vernier=5\x1b" }, "'--vernier=5?': the vernier has 10, 20 or 50 divisions" },
         { { "--Vernier=10" }, "unknown option '--Vernier=10'" },
         { { "-vernier=10" }, "unknown option '-vernier=10'" },
+        { { "--zero-error=1" }, "'--zero-error=1': zero-error takes no value" },
+        { { "--zero-error", "--vernier=10", "--zero-error" }, "'--zero-error': zero-error is given twice" },
         // the first bad argument is named, even after a good one or before help
         { { "-f", "--bogus", "stray" }, "unknown option '--bogus'" },
         { { "stray", "--help" }, "unexpected argument 'stray'" },

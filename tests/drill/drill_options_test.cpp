@@ -24,12 +24,13 @@ GivenOption valued(std::string_view name, std::string_view value, std::string_vi
     return { name, value, as_written };
 }
 
-TEST(DrillOptions, ReadsTheVernierOrRefusesTheFirstMalformedOptionQuotingIt)
+TEST(DrillOptions, ReadsTheOptionsOrRefusesTheFirstMalformedOneQuotingIt)
 {
     struct Case {
         std::vector<GivenOption> given;
         int divisions;
         std::string complaint;
+        bool zero_error = false;
     };
     const Case cases[] = {
         { {}, 20, "" },
@@ -49,12 +50,19 @@ TEST(DrillOptions, ReadsTheVernierOrRefusesTheFirstMalformedOptionQuotingIt)
         { { valued("vernier", "10", "vernier=10"), flag("Vernier", "Vernier") }, 20,
             "'Vernier': not an option of the drill" },
         { { valued("vernier", "1\n0", "vernier=1\n0") }, 20, "'vernier=1?0': the vernier has 10, 20 or 50 divisions" },
+        { { flag("zero-error", "zero-error") }, 20, "", true },
+        { { flag("zero-error", "zero-error"), valued("vernier", "50", "vernier=50") }, 50, "", true },
+        { { valued("zero-error", "", "zero-error=") }, 20, "'zero-error=': zero-error takes no value" },
+        { { valued("zero-error", "yes", "--zero-error=yes") }, 20, "'--zero-error=yes': zero-error takes no value" },
+        { { flag("zero-error", "zero-error"), flag("zero-error", "zero-error") }, 20,
+            "'zero-error': zero-error is given twice" },
     };
     for (const Case& c : cases) {
         const DrillOptionsReading reading = read_drill_options(c.given);
         const std::string given = c.given.empty() ? "nothing" : std::string(c.given.front().as_written);
         EXPECT_EQ(reading.complaint, c.complaint) << given;
         EXPECT_EQ(reading.options.vernier_divisions, c.divisions) << given;
+        EXPECT_EQ(reading.options.zero_error, c.zero_error) << given;
     }
 }
 
@@ -74,7 +82,7 @@ TEST(DrillOptions, TheVernierGivesItsCaliperAndAnyOtherCountTheDefault)
     };
     for (const Case& c : cases) {
         DrillState drill;
-        apply_drill_options(drill, DrillOptions { c.divisions });
+        apply_drill_options(drill, DrillOptions { .vernier_divisions = c.divisions });
         const Caliper& caliper = drill.caliper;
         EXPECT_EQ(caliper.divisions, c.divisions);
         EXPECT_FLOAT_EQ(caliper.least_count, c.least_count);

@@ -65,7 +65,7 @@ TEST(VernierVerdict, RightWithinHalfALeastCount)
     for (const Run& run : runs) {
         SCOPED_TRACE("divisions " + std::to_string(run.divisions));
         ReadingDrill drill;
-        drill.start("ANNA", 0, run.divisions);
+        drill.start("ANNA", 0, DrillOptions { .vernier_divisions = run.divisions });
         for (const Case& c : run.cases) {
             SCOPED_TRACE(std::string("typed ") + c.typed);
             ASSERT_NO_FATAL_FAILURE(drill.open_at(c.measure));
@@ -78,8 +78,9 @@ TEST(VernierVerdict, RightWithinHalfALeastCount)
 
 // What a student reads off the magnified view on the screen: the main
 // scale's spacing and the vernier's, the centimetre number of the first long
-// tick, the plate's zero, and the vernier line that stands on a main-scale
-// line, moving the view on with → while none does. Gives the answer to type.
+// tick (or, in a named view, its millimetres), the plate's zero, and the
+// vernier line that stands on a main-scale line, moving the view on with →
+// while none does.
 class PictureReader {
 public:
     explicit PictureReader(ReadingDrill& drill)
@@ -87,45 +88,51 @@ public:
     {
     }
 
-    std::string whole_millimetres()
+    // Where the vernier's zero stands, in whole millimetres (below zero
+    // for a zero error to the left).
+    int whole_millimetres()
     {
         look();
-        const int main_px = main_.at(1) - main_.at(0);
+        main_px_ = main_.at(1) - main_.at(0);
+        vernier_px_ = vernier_.at(1) - vernier_.at(0);
         zero_x_ = row281_.empty() ? -1 : row281_.front();
         first_view_mm_ = view_start_mm();
-        whole_mm_ = first_view_mm_ + (zero_x_ - main_.front()) / main_px;
-        return std::to_string(whole_mm_);
+        const int from_first_tick = zero_x_ - main_.front();
+        return first_view_mm_ + (from_first_tick - (from_first_tick < 0 ? main_px_ - 1 : 0)) / main_px_;
     }
 
-    // The rest of the answer, after whole_millimetres(): "" or "." and digits.
-    std::string fraction()
+    // After whole_millimetres(): the vernier line on a main-scale line,
+    // which counts the least counts past the whole millimetres.
+    int coinciding_line()
     {
-        const int main_px = main_.at(1) - main_.at(0);
-        const int vernier_px = vernier_.at(1) - vernier_.at(0);
         for (int moves = 0;; ++moves) {
             // The zero in this view, from how far along the scales it shows.
-            const int zero_x = zero_x_ - (view_start_mm() - first_view_mm_) * main_px;
+            const int zero_x = zero_x_ - (view_start_mm() - first_view_mm_) * main_px_;
             for (const int x : vernier_) {
                 if (std::binary_search(main_.begin(), main_.end(), x)) {
-                    const int line = (x - zero_x) / vernier_px;
-                    const int hundredths = line * (main_px - vernier_px) * 100 / main_px;
-                    if (hundredths == 0 || hundredths == 100) {
-                        return "";
-                    }
-                    char digits[8];
-                    std::snprintf(digits, sizeof digits, hundredths % 10 == 0 ? ".%d" : ".%02d",
-                        hundredths % 10 == 0 ? hundredths / 10 : hundredths);
-                    return digits;
+                    const int line = (x - zero_x) / vernier_px_;
+                    return line == divisions() ? 0 : line;
                 }
             }
             EXPECT_LT(moves, 6) << "no vernier line on a main-scale line in any view";
             if (moves >= 6) {
-                return "?";
+                return -1000;
             }
             drill_.press(right_arrow);
             look();
         }
     }
+
+    // The whole reading in least counts.
+    int counts()
+    {
+        const int whole = whole_millimetres();
+        return whole * divisions() + coinciding_line();
+    }
+
+    // One least count in hundredths of a millimetre, from the two spacings.
+    [[nodiscard]] int least_count_hundredths() const { return (main_px_ - vernier_px_) * 100 / main_px_; }
+    [[nodiscard]] int divisions() const { return main_px_ / (main_px_ - vernier_px_); }
 
 private:
     void look()
@@ -167,10 +174,25 @@ private:
     std::vector<int> row281_;
     std::string row9_;
     std::string row5_;
+    int main_px_ = 1;
+    int vernier_px_ = 0;
     int zero_x_ = 0;
     int first_view_mm_ = 0;
-    int whole_mm_ = 0;
 };
+
+// A count of least counts as the student types it: "23.7", "23.52", "7".
+std::string typed_measure(int counts, int least_count_hundredths)
+{
+    const int hundredths = counts * least_count_hundredths;
+    std::string text = std::to_string(hundredths / 100);
+    const int rest = hundredths % 100;
+    if (rest != 0) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, rest % 10 == 0 ? ".%d" : ".%02d", rest % 10 == 0 ? rest / 10 : rest);
+        text += digits;
+    }
+    return text == "0" ? "0" : text.starts_with("0.") ? text.substr(1) : text;
+}
 
 class VernierRound : public ::testing::TestWithParam<int> { };
 
@@ -191,33 +213,35 @@ TEST_P(VernierRound, TenReadingsByKeysWithTheMeasuresReadOffThePicture)
         { 0, 0, 1 },
     };
     ReadingDrill drill;
-    drill.start("GIULIA", 0, divisions);
+    drill.start("GIULIA", 0, DrillOptions { .vernier_divisions = divisions });
     int wrong = 0;
     for (std::size_t i = 0; i < std::size(measures); ++i) {
         const Measure& m = measures[i];
         SCOPED_TRACE("reading " + std::to_string(i + 1));
         ASSERT_NO_FATAL_FAILURE(drill.open_at(m));
         PictureReader reader(drill);
-        const std::string whole = reader.whole_millimetres();
+        const std::string whole = std::to_string(reader.whole_millimetres());
         drill.harness.type(whole);
         // Moving the view leaves the field as typed; ← in the first view does nothing.
         drill.press(left_arrow);
-        const std::string rest = reader.fraction();
+        const int line = reader.coinciding_line();
         EXPECT_EQ(trimmed(drill.row(22).substr(44)), whole);
+        const int counts = std::stoi(whole) * divisions + line;
+        EXPECT_EQ(counts, (m.tens * 10 + m.units) * divisions + m.steps);
+        const std::string typed = typed_measure(counts, reader.least_count_hundredths());
         const float measure
             = static_cast<float>(m.tens * 10 + m.units) + static_cast<float>(m.steps / static_cast<double>(divisions));
-        EXPECT_EQ(format_number(std::stof(whole + rest)), format_number(measure)) << whole + rest;
+        ASSERT_EQ(format_number(std::stof(typed)), format_number(measure)) << typed;
         // Every fourth reading answered a least count too high, and told the measure.
+        for (std::size_t typed_byte = 0; typed_byte < whole.size(); ++typed_byte) {
+            drill.press(8);
+        }
         if (i % 4 == 2) {
-            const float too_high = std::stof(whole + rest) + drill.state().caliper.least_count;
-            for (std::size_t typed = 0; typed < whole.size(); ++typed) {
-                drill.press(8);
-            }
-            drill.answer(trim_left(format_number(too_high)));
+            drill.answer(typed_measure(counts + 1, reader.least_count_hundredths()));
             ++wrong;
             EXPECT_EQ(verdict_of(drill), wrong_verdict + format_number(measure));
         } else {
-            drill.answer(rest);
+            drill.answer(typed);
             EXPECT_EQ(verdict_of(drill), right_verdict);
         }
         drill.next();
@@ -225,7 +249,85 @@ TEST_P(VernierRound, TenReadingsByKeysWithTheMeasuresReadOffThePicture)
     EXPECT_EQ(trimmed(drill.row(3)), "NUMERO LETTURE: 10     NUMERO ERRORI: " + std::to_string(wrong));
 }
 
-INSTANTIATE_TEST_SUITE_P(Verniers, VernierRound, ::testing::Values(10, 50),
+// With a zero error: the closed caliper's vernier stands off its place in
+// the overview, its magnified view shows the error, which is read off the
+// picture like a reading, and the right answer is the reading less it; the
+// reading itself, the error ignored, is wrong. The results name the option.
+TEST_P(VernierRound, ZeroErrorReadOffTheClosedCaliperAndSubtracted)
+{
+    const int divisions = GetParam();
+    const int last = divisions - 1;
+    const Measure measures[] = {
+        { 0, 0, 0 },
+        { 2, 3, 7 % divisions },
+        { 7, 8, last },
+        { 0, 0, 1 },
+        { 4, 5, divisions / 2 },
+        { 1, 0, last - 1 },
+        { 6, 1, 3 },
+        { 3, 3, divisions / 5 },
+        { 5, 9, last - 3 },
+        { 0, 1, 1 },
+    };
+    ReadingDrill drill;
+    drill.start("GIULIA", 0, DrillOptions { .vernier_divisions = divisions, .zero_error = true });
+    const Caliper& caliper = drill.state().caliper;
+    int wrong = 0;
+    bool negative = false;
+    bool positive = false;
+    for (std::size_t i = 0; i < std::size(measures); ++i) {
+        const Measure& m = measures[i];
+        SCOPED_TRACE("reading " + std::to_string(i + 1));
+        const int zero_counts = static_cast<int>(caliper.zero_error_counts);
+        ASSERT_NE(zero_counts, 0);
+        ASSERT_LE(std::abs(zero_counts) * caliper.least_count, 0.5F + 1e-6F);
+        negative = negative || zero_counts < 0;
+        positive = positive || zero_counts > 0;
+        {
+            // The overview's vernier ticks, 136 to 276 on a true zero, stand off to the error's side.
+            std::lock_guard lock(drill.harness.runtime->screen.pixel_lock);
+            const ScreenImage& page = *visible_image(*drill.harness.runtime);
+            int first = -1;
+            for (int x = 101; x < 630 && first < 0; ++x) {
+                if (page.pixels[118 * static_cast<std::size_t>(page.width) + static_cast<std::size_t>(x)] == 15) {
+                    first = x;
+                }
+            }
+            EXPECT_EQ(first > 136, zero_counts > 0) << "first tick at " << first;
+            EXPECT_EQ(first < 136, zero_counts < 0) << "first tick at " << first;
+        }
+        int read_zero = 0;
+        ASSERT_NO_FATAL_FAILURE(drill.open_at(m, [&] {
+            EXPECT_EQ(trimmed(drill.row(1)), "      CALIBRO CHIUSO: LO ZERO DEL NONIO NON E' SULLO ZERO DELLA SCALA");
+            EXPECT_EQ(trimmed(drill.row(23)), "  LA MISURA E' LA LETTURA MENO L'ERRORE DI ZERO.");
+            PictureReader reader(drill);
+            read_zero = reader.counts();
+        }));
+        EXPECT_EQ(read_zero, zero_counts);
+        EXPECT_EQ(trimmed(drill.row(2)), "ERRORE DI ZERO: LA MISURA E' LA LETTURA MENO L'ERRORE DI ZERO");
+        PictureReader reader(drill);
+        const int reading = reader.counts();
+        const int measure_counts = (m.tens * 10 + m.units) * divisions + m.steps;
+        EXPECT_EQ(reading, measure_counts + zero_counts);
+        const float measure
+            = static_cast<float>(m.tens * 10 + m.units) + static_cast<float>(m.steps / static_cast<double>(divisions));
+        if (i % 3 == 1 && reading >= 0) {
+            drill.answer(typed_measure(reading, reader.least_count_hundredths()));
+            ++wrong;
+            EXPECT_EQ(verdict_of(drill), wrong_verdict + format_number(measure));
+        } else {
+            drill.answer(typed_measure(reading - read_zero, reader.least_count_hundredths()));
+            EXPECT_EQ(verdict_of(drill), right_verdict);
+        }
+        drill.next();
+    }
+    EXPECT_TRUE(negative && positive) << "zero errors of one sign only";
+    EXPECT_EQ(trimmed(drill.row(3)), "NUMERO LETTURE: 10     NUMERO ERRORI: " + std::to_string(wrong));
+    EXPECT_EQ(trimmed(drill.row(5)),
+        std::string("                       CALIBRO: NONIO ") + caliper.name + ", CON ERRORE DI ZERO");
+}
+
+INSTANTIATE_TEST_SUITE_P(Verniers, VernierRound, ::testing::Values(10, 20, 50),
     [](const ::testing::TestParamInfo<int>& info) { return "Divisions" + std::to_string(info.param); });
 
 } // namespace

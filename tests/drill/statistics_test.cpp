@@ -140,13 +140,13 @@ TEST(Statistics, ARunOfAnotherVernierNamesItsCaliperUnderTheNameOnScreenAndOnPap
         const char* named;
     };
     const Case cases[] = {
-        { 10, "                       CALIBRO: NONIO A 10 DIVISIONI (1/10 DI MM)" },
-        { 50, "                       CALIBRO: NONIO A 50 DIVISIONI (1/50 DI MM)" },
+        { 10, "                       CALIBRO: NONIO DECIMALE" },
+        { 50, "                       CALIBRO: NONIO CINQUANTESIMALE" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisions);
         ReadingDrill drill;
-        drill.start("ANNA", 0, c.divisions);
+        drill.start("ANNA", 0, DrillOptions { .vernier_divisions = c.divisions });
         for (int i = 0; i < 10; ++i) {
             drill.open_at({ 0, i, 1 });
             drill.answer(i % 3 == 0 ? "99" : std::to_string(i).c_str());

@@ -128,9 +128,9 @@ void ReadingDrill::press(std::uint32_t code)
     (void)harness.settle();
 }
 
-void ReadingDrill::start(std::string_view name, int plus_presses, int divisions)
+void ReadingDrill::start(std::string_view name, int plus_presses, DrillOptions options)
 {
-    apply_drill_options(harness.runtime->drill, DrillOptions { divisions });
+    apply_drill_options(harness.runtime->drill, options);
     harness.start();
     harness.finish_animation();
     // One key ends the opening animation, one passes the title.
@@ -145,7 +145,7 @@ void ReadingDrill::start(std::string_view name, int plus_presses, int divisions)
     press('S');
 }
 
-void ReadingDrill::open_at(const Measure& measure)
+void ReadingDrill::open_at(const Measure& measure, const std::function<void()>& at_zero_view)
 {
     Runtime& live = *harness.runtime;
     // A twin runtime on the same clock base draws as the drill will from a given moment.
@@ -173,9 +173,21 @@ void ReadingDrill::open_at(const Measure& measure)
     harness.platform.clock.milliseconds = moment;
     wake_drill(live.wakeup);
     (void)harness.settle();
+    if (live.drill.zero_error) {
+        if (at_zero_view) {
+            at_zero_view();
+        }
+        press(' ');
+    }
     press(' ');
     // The search above repeats the drill's draw; the drill must agree.
     const DrillState& d = state();
+    if (live.drill.zero_error) {
+        const double counts
+            = (10.0 * d.tens + d.units) * divisions + std::round(d.fraction * divisions) - d.caliper.zero_error_counts;
+        ASSERT_EQ(counts, (10.0 * measure.tens + measure.units) * divisions + measure.steps);
+        return;
+    }
     ASSERT_EQ(d.tens, static_cast<float>(measure.tens));
     ASSERT_EQ(d.units, static_cast<float>(measure.units));
     ASSERT_EQ(d.fraction, static_cast<float>(measure.steps / static_cast<double>(divisions)));
