@@ -33,6 +33,8 @@ std::string help_text()
           "                               the default) or 50 over 49 mm (fiftieths)\n"
           "      --zero-error             each reading's caliper has a zero error, shown\n"
           "                               closed first; the answer is the reading less it\n"
+          "      --explain                after a wrong answer show the reading again,\n"
+          "                               spelled out, with the kind of mistake\n"
           "  -h, --help                   show this text and end\n"
           "      --version                show the name and version and end\n"
           "\n"
@@ -76,7 +78,7 @@ std::string usage_line()
 {
     return "Usage: " + std::string(program)
         + " [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
-          "               [--zero-error] [-h | --help] [--version]\n";
+          "               [--zero-error] [--explain] [-h | --help] [--version]\n";
 }
 
 CommandLine read_command_line(const std::vector<std::string_view>& arguments)

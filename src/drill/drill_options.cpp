@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 2> option_names { "vernier", "zero-error" };
+constexpr std::array<std::string_view, 3> option_names { "vernier", "zero-error", "explain" };
 
 std::string quoted(std::string_view text)
 {
@@ -56,8 +56,10 @@ DrillOptionsReading read_drill_options(std::span<const GivenOption> given)
             }
         } else if (option.value) {
             return refuse(option, std::string(option.name) + " takes no value");
-        } else {
+        } else if (option.name == "zero-error") {
             reading.options.zero_error = true;
+        } else {
+            reading.options.explain = true;
         }
     }
     return reading;
@@ -67,4 +69,5 @@ void apply_drill_options(DrillState& drill, const DrillOptions& options)
 {
     drill.caliper = caliper_of_divisions(options.vernier_divisions);
     drill.zero_error = options.zero_error;
+    drill.explain = options.explain;
 }

@@ -22,13 +22,14 @@ const ByteString measure_mark(1, '\xAF');
 // and the options of the run when they are not the plain drill's.
 bool names_the_caliper(const DrillState& d)
 {
-    return !is_default_caliper(d.caliper) || d.zero_error;
+    return !is_default_caliper(d.caliper) || d.zero_error || d.explain;
 }
 
 ByteString caliper_line(const DrillState& d)
 {
-    return ByteString("                       CALIBRO: NONIO ") + d.caliper.name
-        + (d.zero_error ? ", CON ERRORE DI ZERO" : "");
+    return "                       CALIBRO: NONIO 1/"
+        + trim_left(format_number(static_cast<float>(d.caliper.divisions))) + (d.zero_error ? ", ERRORE DI ZERO" : "")
+        + (d.explain ? ", SPIEGAZIONI" : "");
 }
 
 // A list entry's text, empty where the index is outside the list (the error

@@ -31,6 +31,7 @@ TEST(DrillOptions, ReadsTheOptionsOrRefusesTheFirstMalformedOneQuotingIt)
         int divisions;
         std::string complaint;
         bool zero_error = false;
+        bool explain = false;
     };
     const Case cases[] = {
         { {}, 20, "" },
@@ -56,6 +57,10 @@ TEST(DrillOptions, ReadsTheOptionsOrRefusesTheFirstMalformedOneQuotingIt)
         { { valued("zero-error", "yes", "--zero-error=yes") }, 20, "'--zero-error=yes': zero-error takes no value" },
         { { flag("zero-error", "zero-error"), flag("zero-error", "zero-error") }, 20,
             "'zero-error': zero-error is given twice" },
+        { { flag("explain", "explain"), valued("vernier", "10", "vernier=10") }, 10, "", false, true },
+        { { flag("explain", "explain"), flag("zero-error", "zero-error") }, 20, "", true, true },
+        { { valued("explain", "1", "explain=1") }, 20, "'explain=1': explain takes no value" },
+        { { flag("explain", "explain"), flag("explain", "--explain") }, 20, "'--explain': explain is given twice" },
     };
     for (const Case& c : cases) {
         const DrillOptionsReading reading = read_drill_options(c.given);
@@ -63,6 +68,7 @@ TEST(DrillOptions, ReadsTheOptionsOrRefusesTheFirstMalformedOneQuotingIt)
         EXPECT_EQ(reading.complaint, c.complaint) << given;
         EXPECT_EQ(reading.options.vernier_divisions, c.divisions) << given;
         EXPECT_EQ(reading.options.zero_error, c.zero_error) << given;
+        EXPECT_EQ(reading.options.explain, c.explain) << given;
     }
 }
 

@@ -140,8 +140,8 @@ TEST(Statistics, ARunOfAnotherVernierNamesItsCaliperUnderTheNameOnScreenAndOnPap
         const char* named;
     };
     const Case cases[] = {
-        { 10, "                       CALIBRO: NONIO DECIMALE" },
-        { 50, "                       CALIBRO: NONIO CINQUANTESIMALE" },
+        { 10, "                       CALIBRO: NONIO 1/10" },
+        { 50, "                       CALIBRO: NONIO 1/50" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisions);
