@@ -110,6 +110,7 @@ void show_caliper(Runtime& runtime)
         const float divisions = static_cast<float>(d.caliper.divisions);
         d.fraction
             = static_cast<float>(integer_part(divisions * next_random(runtime)) / static_cast<double>(divisions));
+        d.view = 0;
     });
     if (d.zero_error) {
         // The vernier reads the measure plus the zero error.
@@ -120,7 +121,6 @@ void show_caliper(Runtime& runtime)
             place_vernier_at(d, measure_counts + static_cast<double>(d.caliper.zero_error_counts));
         });
     }
-    step(runtime, line, [&] { d.view = 0; });
     print_item(runtime, line, "      LETT. IMPOSTATE:");
     print_number_item(runtime, line, d.readings_total);
     print_item(runtime, line, ByteString(" --->  LETTURA n") + '\xA7');
