@@ -4,6 +4,7 @@
 #include "platform/printable_text.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,29 @@ DrillOptionsReading read_drill_options(std::span<const GivenOption> given)
         }
     }
     return reading;
+}
+
+DrillOptionsReading read_link_options(std::string_view query)
+{
+    if (query.starts_with("?")) {
+        query.remove_prefix(1);
+    }
+    std::vector<GivenOption> given;
+    while (!query.empty()) {
+        const std::size_t end = query.find('&');
+        const std::string_view part = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view {} : query.substr(end + 1);
+        if (part.empty()) {
+            continue;
+        }
+        const std::size_t equals = part.find('=');
+        if (equals == std::string_view::npos) {
+            given.push_back({ part, std::nullopt, part });
+        } else {
+            given.push_back({ part.substr(0, equals), part.substr(equals + 1), part });
+        }
+    }
+    return read_drill_options(given);
 }
 
 void apply_drill_options(DrillState& drill, const DrillOptions& options)

@@ -37,6 +37,10 @@ struct DrillOptionsReading {
 
 [[nodiscard]] bool is_drill_option(std::string_view name);
 [[nodiscard]] DrillOptionsReading read_drill_options(std::span<const GivenOption> given);
+// The options of the page's link, its query ("?vernier=50&zero-error", the
+// "?" optional): parts between "&", each a name or name=value, empty parts
+// skipped; then read as above.
+[[nodiscard]] DrillOptionsReading read_link_options(std::string_view query);
 
 // The caliper and the switches the drill runs with.
 void apply_drill_options(DrillState& drill, const DrillOptions& options);
