@@ -40,6 +40,7 @@ std::string help_text()
           "\n"
           "Keys:\n"
           "  F1                      ask whether to leave (S leaves, N goes on)\n"
+          "  Left, Right             move the magnified view of the 50-division vernier\n"
           "  Alt+Enter               window, stretched, stretched smooth, aspect,\n"
           "                          aspect smooth, and back to the window\n"
           "  Pause                   freeze the drill; the next key resumes it\n"
