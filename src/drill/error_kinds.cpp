@@ -26,7 +26,11 @@ constexpr std::array<Rule, 7> rules { {
 
 bool fits(ErrorKind kind, const Caliper& caliper, const AnswerFacts& f)
 {
-    const double tolerance = static_cast<double>(caliper.tolerance);
+    // Closer than the verdict's tolerance, and not by a hair's breadth at
+    // it: an answer exactly that far from a rule's value (7.2 from 7.15 on
+    // the 1/10 mm vernier) is not taken for it, whichever way the binary
+    // sums round.
+    const double tolerance = static_cast<double>(caliper.tolerance) - 1e-6;
     const double least_count = static_cast<double>(caliper.least_count);
     const auto near = [&](double value) {
         return std::fabs(f.typed - value) < tolerance && std::fabs(f.right - value) >= tolerance;

@@ -26,6 +26,7 @@ const KindCase cases[] = {
     { 20, 23, 9, 0, 24.45, ErrorKind::main_scale_off_by_one },
     { 20, 23, 9, 0, 2.345, ErrorKind::centimetres },
     { 20, 23, 9, 0, 2.34, ErrorKind::centimetres },
+    { 20, 23, 9, 0, 2.36, std::nullopt },
     { 20, 23, 9, 0, 23.4, ErrorKind::numbered_mark },
     { 20, 23, 9, 0, 23.5, ErrorKind::numbered_mark },
     { 20, 23, 9, 0, 23.05, ErrorKind::numbered_mark },
@@ -56,6 +57,7 @@ const KindCase cases[] = {
     { 10, 7, 3, 0, 7.03, ErrorKind::numbered_mark },
     { 10, 7, 3, 0, 7.15, ErrorKind::wrong_least_count },
     { 10, 7, 3, 0, 7.4, ErrorKind::zero_tick_counted },
+    { 10, 7, 3, 0, 7.2, std::nullopt },
     { 10, 7, 3, 0, 0.73, ErrorKind::centimetres },
     { 10, 7, 3, 0, 7.8, std::nullopt },
     // 23.52 on the 1/50 mm vernier: line 26, between the numbers 5 and 6.
