@@ -28,11 +28,19 @@ std::string help_text()
           "                               Alt+Enter cycle: stretched, stretched-smooth,\n"
           "                               aspect (the default: the whole picture,\n"
           "                               undistorted, with bars) or aspect-smooth\n"
+          "      --vernier=DIVISIONS      the vernier of the caliper: 10 divisions over\n"
+          "                               9 mm (tenths), 20 over 19 mm (twentieths,\n"
+          "                               the default) or 50 over 49 mm (fiftieths)\n"
+          "      --zero-error             each reading's caliper has a zero error, shown\n"
+          "                               closed first; the answer is the reading less it\n"
+          "      --explain                after a wrong answer show the reading again,\n"
+          "                               spelled out, with the kind of mistake\n"
           "  -h, --help                   show this text and end\n"
           "      --version                show the name and version and end\n"
           "\n"
           "Keys:\n"
           "  F1                      ask whether to leave (S leaves, N goes on)\n"
+          "  Left, Right             move the magnified view of the 50-division vernier\n"
           "  Alt+Enter               window, stretched, stretched smooth, aspect,\n"
           "                          aspect smooth, and back to the window\n"
           "  Pause                   freeze the drill; the next key resumes it\n"
@@ -69,7 +77,9 @@ std::string version_text()
 
 std::string usage_line()
 {
-    return "Usage: " + std::string(program) + " [-f | --fullscreen[=POSITION]] [-h | --help] [--version]\n";
+    return "Usage: " + std::string(program)
+        + " [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
+          "               [--zero-error] [--explain] [-h | --help] [--version]\n";
 }
 
 CommandLine read_command_line(const std::vector<std::string_view>& arguments)
@@ -77,6 +87,9 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
     bool help = false;
     bool version = false;
     StartPosition start = StartPosition::windowed;
+    // Read again as each is added, so that the first bad argument is the one named.
+    std::vector<GivenOption> drill_options;
+    DrillOptions drill;
     for (const std::string_view argument : arguments) {
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
@@ -103,6 +116,14 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
                 return refused("unknown position " + quoted(value) + " in " + quoted(argument) + "; it is "
                     + std::string(position_choice));
             }
+        } else if (name.starts_with("--") && is_drill_option(name.substr(2))) {
+            drill_options.push_back(
+                { name.substr(2), has_value ? std::optional<std::string_view>(value) : std::nullopt, argument });
+            DrillOptionsReading reading = read_drill_options(drill_options);
+            if (!reading.complaint.empty()) {
+                return refused(reading.complaint);
+            }
+            drill = reading.options;
         } else if (has_value && (name == "--help" || name == "--version")) {
             return refused(quoted(argument) + ": " + std::string(name) + " takes no value");
         } else if (argument.starts_with("-")) {
@@ -118,6 +139,7 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
         return answer;
     }
     answer.start = start;
+    answer.drill = drill;
     return answer;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // What the program takes from its command line: a full-screen position to
-// start in, or its usage text or version instead of a window. Reading the
+// start in, the drill's options, or its usage text or version instead of a window. Reading the
 // arguments is a pure function, so that the program can answer before it
 // touches the display and every argument list can be tried in a table.
+
+#include "drill/drill_options.h"
 
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@ struct CommandLine {
     // ends with `exit_status`.
     bool run_drill = true;
     StartPosition start = StartPosition::windowed;
+    DrillOptions drill;
     std::string standard_output;
     std::string standard_error;
     int exit_status = 0;

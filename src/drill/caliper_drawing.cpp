@@ -10,6 +10,7 @@
 #include "screen/screen_mode.h"
 #include "screen/text_output.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,6 +43,21 @@ void line_on(Runtime& runtime, float dx, float dy, float colour)
     line_relative(runtime, 0, 0, dx, dy, colour);
 }
 
+// How far a zero error moves the overview's vernier ticks off their place:
+// its millimetres on the overview's 5-pixel millimetres, and at least one
+// pixel, so that even a least count shows which way.
+float overview_zero_shift(const Caliper& caliper)
+{
+    const float shift = std::round(5 * zero_error_mm(caliper));
+    if (caliper.zero_error_counts > 0) {
+        return std::max(shift, 1.0F);
+    }
+    if (caliper.zero_error_counts < 0) {
+        return std::min(shift, -1.0F);
+    }
+    return 0;
+}
+
 void print_label(Runtime& runtime, float value)
 {
     DrillState& d = runtime.drill;
@@ -52,6 +68,101 @@ void print_label(Runtime& runtime, float value)
 void locate(Runtime& runtime, float row, float column)
 {
     step(runtime, drawing_line, [&] { locate_cursor(runtime, as_integer(row), as_integer(column)); });
+}
+
+// The numbers of the 1/20 mm caliper: the main scale's centimetres at the
+// columns 1, 26, 51 and 77, and the vernier's tenths under every second
+// tick, 4.75 columns apart, by the drill's own rounding of columns.
+void draw_classic_numbers(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    locate(runtime, d.label_row, 1);
+    print_label(runtime, d.tens);
+    end_printed_line(runtime, drawing_line);
+    locate(runtime, d.label_row, 26);
+    print_label(runtime, d.tens + 1);
+    locate(runtime, d.label_row, 51);
+    print_label(runtime, d.tens + 2);
+    locate(runtime, d.label_row, 77);
+    print_label(runtime, d.tens + 3);
+
+    step(runtime, drawing_line, [&] { d.label_shift = 20 * d.fraction > 10 ? 1.0F : 0.0F; });
+    counted_loop(runtime, drawing_line, d.loop_index, 0, 20, 2, [&] {
+        step(runtime, drawing_line, [&] { d.label_base = static_cast<float>(2.4 * static_cast<double>(d.units)); });
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 2) == 0; })) {
+            step(runtime, drawing_line, [&] { d.label_shift = d.label_shift + 1; });
+        }
+        if (test_step(runtime, drawing_line, [&] { return d.loop_index == 10; })) {
+            step(runtime, drawing_line, [&] { d.label_shift = d.label_shift - 1; });
+        }
+        locate(runtime, d.label_row + 11, d.loop_index * 2 + 1 + d.label_shift + d.label_base);
+        print_label(runtime, d.loop_index / 2);
+    });
+}
+
+void draw_plate_edges(Runtime& runtime, float view_px)
+{
+    DrillState& d = runtime.drill;
+    const Caliper& caliper = d.caliper;
+    step(runtime, drawing_line, [&] { d.zero_x = d.units_px + (d.fraction * caliper.millimetre_px + 10) - view_px; });
+    const float plate_px = caliper.division_px * static_cast<float>(caliper.divisions);
+    line_coloured(runtime, d.zero_x, d.scale_top + 140, d.zero_x, d.scale_top + 200, 15);
+    line_coloured(runtime, d.zero_x, d.scale_top + 200, d.zero_x + plate_px, d.scale_top + 201, 15, filled_box);
+    line_coloured(runtime, plate_px + d.zero_x, d.scale_top + 140, d.zero_x + plate_px, d.scale_top + 200, 15);
+}
+
+// The first column of a number centred on the line at x, or 0 when any of
+// it would leave the screen.
+std::int32_t centred_column(float x, const ByteString& text)
+{
+    const float width = 8 * static_cast<float>(text.size());
+    const std::int32_t column = static_cast<std::int32_t>(std::floor((x - width / 2 + 4) / 8)) + 1;
+    return column >= 1 && column + static_cast<std::int32_t>(text.size()) - 1 <= 80 ? column : 0;
+}
+
+void print_centred_label(Runtime& runtime, float row, float x, float value)
+{
+    DrillState& d = runtime.drill;
+    step(runtime, drawing_line, [&] { d.label_text = trim_left(format_number(value)); });
+    const std::int32_t column = centred_column(x, d.label_text);
+    if (column != 0) {
+        locate(runtime, row, static_cast<float>(column));
+        print_item(runtime, drawing_line, d.label_text);
+    }
+}
+
+// The numbers of the other verniers, each centred on its line: the main
+// scale's centimetres on the long ticks, the vernier's tenths on its long
+// lines; a number that would leave the screen is left out.
+void draw_centred_numbers(Runtime& runtime, float first_mm, float view_px)
+{
+    DrillState& d = runtime.drill;
+    const Caliper& caliper = d.caliper;
+    counted_loop(runtime, drawing_line, d.loop_index, 0, caliper.shown_mm, 1, [&] {
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(first_mm + d.loop_index, 10) == 0; })) {
+            print_centred_label(runtime, d.label_row, 10 + caliper.millimetre_px * d.loop_index,
+                d.tens + (first_mm + d.loop_index) / 10);
+        }
+    });
+    counted_loop(runtime, drawing_line, d.loop_index, 0, caliper.divisions, caliper.numbered_every, [&] {
+        const float x
+            = d.units_px + (caliper.division_px * d.loop_index + caliper.millimetre_px * d.fraction + 10) - view_px;
+        print_centred_label(runtime, d.label_row + 11, x, d.loop_index / static_cast<float>(caliper.numbered_every));
+    });
+}
+
+// Over the scales, which part of them the view shows and how to move it.
+void name_the_view(Runtime& runtime, float first_mm)
+{
+    DrillState& d = runtime.drill;
+    const Caliper& caliper = d.caliper;
+    const float from_mm = 10 * d.tens + first_mm;
+    const auto number = [](float value) { return trim_left(format_number(value)); };
+    ByteString text = "VISTA " + number(d.view + 1) + " DI " + number(static_cast<float>(caliper.views)) + ": SCALA DA "
+        + number(from_mm) + " A " + number(from_mm + static_cast<float>(caliper.shown_mm)) + " MM    "
+        + ByteString(1, '\x1B') + " " + ByteString(1, '\x1A') + " SPOSTANO LA VISTA";
+    locate(runtime, d.label_row - 4, 1);
+    print_item(runtime, drawing_line, text);
 }
 
 } // namespace
@@ -92,10 +203,14 @@ void draw_overview_jaw(Runtime& runtime, bool opened)
     line_on(runtime, 0, -40, d.outline_colour);
     step(runtime, drawing_line, [&] { d.vernier_x = static_cast<float>(graphics_cursor_coord(runtime, 2)); });
     step(runtime, drawing_line, [&] { d.vernier_y = static_cast<float>(graphics_cursor_coord(runtime, 3)); });
-    counted_loop(runtime, drawing_line, d.tick, 2, 22, 1, [&] {
+    // The vernier's ticks from 14 pixels left of the plate's edge, long where
+    // the vernier carries a number: 140 pixels, whatever the divisions.
+    const Caliper& caliper = d.caliper;
+    counted_loop(runtime, drawing_line, d.tick, 2, 2 + caliper.divisions, 1, [&] {
         float x = 0;
-        step(runtime, drawing_line, [&] { x = d.vernier_x - 7 * d.tick; });
-        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.tick, 2) == 0; })) {
+        step(runtime, drawing_line,
+            [&] { x = d.vernier_x - 14 - caliper.overview_tick_px * (d.tick - 2) + overview_zero_shift(caliper); });
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.tick - 2, caliper.numbered_every) == 0; })) {
             line_default(runtime, x, d.vernier_y, x, d.vernier_y + 15);
         } else {
             line_default(runtime, x, d.vernier_y, x, d.vernier_y + 10);
@@ -111,58 +226,50 @@ void draw_overview_jaw(Runtime& runtime, bool opened)
 void draw_magnified_view(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
-    counted_loop(runtime, drawing_line, d.loop_index, 0, 30, 1, [&] {
+    const Caliper& caliper = d.caliper;
+    // The main-scale millimetre at x = 10, counted from the reading's tens,
+    // and its distance from the first view's.
+    const float first_mm = caliper.view_step_mm * d.view;
+    const float view_px = caliper.millimetre_px * first_mm;
+    counted_loop(runtime, drawing_line, d.loop_index, 0, caliper.shown_mm, 1, [&] {
         float x = 0;
-        step(runtime, drawing_line, [&] { x = 10 + 20 * d.loop_index; });
-        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 5) == 0; })) {
+        step(runtime, drawing_line, [&] { x = 10 + caliper.millimetre_px * d.loop_index; });
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(first_mm + d.loop_index, 5) == 0; })) {
             line_coloured(runtime, x, d.scale_top + 80, x, d.scale_top + 100, 3);
         }
-        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 10) == 0; })) {
+        if (test_step(runtime, drawing_line, [&] { return remainder_of(first_mm + d.loop_index, 10) == 0; })) {
             line_coloured(runtime, x, d.scale_top + 60, x, d.scale_top + 100, 1);
         }
         line_coloured(runtime, x, d.scale_top + 100, x, d.scale_top + 140, 15);
     });
     line_coloured(runtime, 0, d.scale_top - 50, 650, d.scale_top - 47, 2, filled_box);
     line_coloured(runtime, 0, d.scale_top + 140, 650, d.scale_top + 140, 2, filled_box);
-    step(runtime, drawing_line, [&] { d.units_px = 20 * d.units; });
-    counted_loop(runtime, drawing_line, d.loop_index, 0, 20, 1, [&] {
-        step(runtime, drawing_line, [&] { d.vernier_x = d.units_px + (19 * d.loop_index + 20 * d.fraction + 10); });
-        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 2) == 0; })) {
+    step(runtime, drawing_line, [&] { d.units_px = caliper.millimetre_px * d.units; });
+    counted_loop(runtime, drawing_line, d.loop_index, 0, caliper.divisions, 1, [&] {
+        step(runtime, drawing_line, [&] {
+            d.vernier_x
+                = d.units_px + (caliper.division_px * d.loop_index + caliper.millimetre_px * d.fraction + 10) - view_px;
+        });
+        if (test_step(runtime, drawing_line,
+                [&] { return remainder_of(d.loop_index, static_cast<float>(caliper.numbered_every)) == 0; })) {
             line_coloured(runtime, d.vernier_x, d.scale_top + 160, d.vernier_x, d.scale_top + 200, 9);
         }
         line_default(runtime, d.vernier_x, d.scale_top + 140, d.vernier_x, d.scale_top + 180);
     });
 
-    // Main-scale numbers, in centimetres: the reading's tens and the next three.
-    locate(runtime, d.label_row, 1);
-    print_label(runtime, d.tens);
-    end_printed_line(runtime, drawing_line);
-    locate(runtime, d.label_row, 26);
-    print_label(runtime, d.tens + 1);
-    locate(runtime, d.label_row, 51);
-    print_label(runtime, d.tens + 2);
-    locate(runtime, d.label_row, 77);
-    print_label(runtime, d.tens + 3);
-
-    // Vernier numbers under every second tick, 4.75 columns apart.
-    step(runtime, drawing_line, [&] { d.label_shift = 20 * d.fraction > 10 ? 1.0F : 0.0F; });
-    counted_loop(runtime, drawing_line, d.loop_index, 0, 20, 2, [&] {
-        step(runtime, drawing_line, [&] { d.label_base = static_cast<float>(2.4 * static_cast<double>(d.units)); });
-        if (test_step(runtime, drawing_line, [&] { return remainder_of(d.loop_index, 2) == 0; })) {
-            step(runtime, drawing_line, [&] { d.label_shift = d.label_shift + 1; });
-        }
-        if (test_step(runtime, drawing_line, [&] { return d.loop_index == 10; })) {
-            step(runtime, drawing_line, [&] { d.label_shift = d.label_shift - 1; });
-        }
-        locate(runtime, d.label_row + 11, d.loop_index * 2 + 1 + d.label_shift + d.label_base);
-        print_label(runtime, d.loop_index / 2);
-    });
-
-    // The vernier plate's edges.
-    step(runtime, drawing_line, [&] { d.zero_x = d.units_px + (d.fraction * 20 + 10); });
-    line_coloured(runtime, d.zero_x, d.scale_top + 140, d.zero_x, d.scale_top + 200, 15);
-    line_coloured(runtime, d.zero_x, d.scale_top + 200, d.zero_x + 380, d.scale_top + 201, 15, filled_box);
-    line_coloured(runtime, 380 + d.zero_x, d.scale_top + 140, d.zero_x + 380, d.scale_top + 200, 15);
+    // The classic numbers go under the plate's edges; a centred number on
+    // the first or last line goes over them, its cell hiding the edge as
+    // every number's cell hides the line beneath it.
+    if (caliper.classic_columns) {
+        draw_classic_numbers(runtime);
+        draw_plate_edges(runtime, view_px);
+    } else {
+        draw_plate_edges(runtime, view_px);
+        draw_centred_numbers(runtime, first_mm, view_px);
+    }
+    if (caliper.views > 1) {
+        name_the_view(runtime, first_mm);
+    }
 }
 
 void opening_animation(Runtime& runtime)

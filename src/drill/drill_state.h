@@ -4,6 +4,7 @@
 // question and the error handler run as nested calls on the same thread and
 // share all of it.
 
+#include "drill/caliper.h"
 #include "screen/byte_string.h"
 
 #include <array>
@@ -13,6 +14,13 @@ inline constexpr int drill_list_size = 101;
 using DrillList = std::array<ByteString, drill_list_size>;
 
 struct DrillState {
+    // The caliper of the readings, whether each has a zero error and
+    // whether a wrong answer is explained, set before the drill starts.
+    Caliper caliper;
+    bool zero_error = false;
+    bool explain = false;
+    // The magnified view shown of a caliper seen in several (0 the first).
+    float view = 0;
     float screen_mode = 0;
     float object_colour = 0;
     float outline_colour = 0;

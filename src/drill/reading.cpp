@@ -5,6 +5,7 @@
 #include "drill/steps.h"
 #include "input/clock_random.h"
 #include "input/key_input.h"
+#include "screen/graphics.h"
 #include "screen/screen_mode.h"
 #include "screen/text_output.h"
 
@@ -12,10 +13,73 @@
 
 namespace {
 
+const ByteString zero_error_rule = "LA MISURA E' LA LETTURA MENO L'ERRORE DI ZERO";
+
+// The vernier's place as tens, units and fraction from a count of least
+// counts; below zero the tens go negative and the rest stays a positive
+// reading on from them (-0.3 mm: -10 + 9.7).
+void place_vernier_at(DrillState& d, double counts)
+{
+    const double divisions = static_cast<double>(d.caliper.divisions);
+    const double whole_mm = std::floor(counts / divisions);
+    d.tens = static_cast<float>(std::floor(whole_mm / 10));
+    d.units = static_cast<float>(whole_mm - 10 * static_cast<double>(d.tens));
+    d.fraction = static_cast<float>((counts - whole_mm * divisions) / divisions);
+}
+
+// The reading's zero error: a whole number of least counts up to half a
+// millimetre, either way about as often. Drawn before the closed caliper,
+// which shows it, from where the last reading left the generator.
+void draw_zero_error(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 10;
+    step(runtime, line, [&] {
+        const float most = static_cast<float>(d.caliper.zero_error_max_counts);
+        d.caliper.zero_error_counts = static_cast<float>(1 + integer_part(most * next_random(runtime)));
+    });
+    if (test_step(runtime, line, [&] { return next_random(runtime) < 0.5F; })) {
+        step(runtime, line, [&] { d.caliper.zero_error_counts = -d.caliper.zero_error_counts; });
+    }
+}
+
+// The closed caliper magnified: its vernier's zero stands off the main
+// scale's zero by the zero error, which the student reads first.
+void show_zero_error(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 10;
+    step(runtime, line, [&] { d.view = 0; });
+    step(runtime, line, [&] { place_vernier_at(d, static_cast<double>(d.caliper.zero_error_counts)); });
+    print_line(runtime, line, "      CALIBRO CHIUSO: LO ZERO DEL NONIO NON E' SULLO ZERO DELLA SCALA");
+    draw_magnified_view(runtime);
+    step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.label_row + 13), 1); });
+    print_line(runtime, line, "  A BECCHI CHIUSI IL NONIO LEGGE L'ERRORE DI ZERO (NEGATIVO SE A SINISTRA).");
+    print_line(runtime, line, "  " + zero_error_rule + ".");
+    print_staying(runtime, line, "PREMI UN TASTO PER CONTINUARE...");
+    wait_on_the_view(runtime, line, [&] { draw_magnified_view(runtime); });
+    step(runtime, line, [&] { clear_screen(runtime); });
+}
+
+// The magnified view of the reading, with the rule of the zero error over
+// it when the caliper has one.
+void draw_reading_view(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    draw_magnified_view(runtime);
+    if (d.zero_error) {
+        step(runtime, 10, [&] { locate_cursor(runtime, 2, 1); });
+        print_staying(runtime, 10, "ERRORE DI ZERO: " + zero_error_rule);
+    }
+}
+
 void show_caliper(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 10;
+    if (d.zero_error) {
+        draw_zero_error(runtime);
+    }
     step(runtime, line, [&] { d.origin_x = 10; });
     step(runtime, line, [&] { d.origin_y = 20; });
     draw_overview_frame(runtime, 26);
@@ -23,6 +87,9 @@ void show_caliper(Runtime& runtime)
     draw_overview_jaw(runtime, false);
     timed_pause(runtime, 1);
     step(runtime, line, [&] { clear_screen(runtime); });
+    if (d.zero_error) {
+        show_zero_error(runtime);
+    }
 
     draw_overview_frame(runtime, 12);
     // The tick loop above left `tick` at 111.
@@ -40,8 +107,20 @@ void show_caliper(Runtime& runtime)
 
     numbered_line(runtime, 10);
     step(runtime, line, [&] {
-        d.fraction = static_cast<float>(integer_part(20 * next_random(runtime)) / 20.0);
+        const float divisions = static_cast<float>(d.caliper.divisions);
+        d.fraction
+            = static_cast<float>(integer_part(divisions * next_random(runtime)) / static_cast<double>(divisions));
+        d.view = 0;
     });
+    if (d.zero_error) {
+        // The vernier reads the measure plus the zero error.
+        step(runtime, line, [&] {
+            const double divisions = static_cast<double>(d.caliper.divisions);
+            const double measure_counts = (10 * static_cast<double>(d.tens) + static_cast<double>(d.units)) * divisions
+                + std::round(static_cast<double>(d.fraction) * divisions);
+            place_vernier_at(d, measure_counts + static_cast<double>(d.caliper.zero_error_counts));
+        });
+    }
     print_item(runtime, line, "      LETT. IMPOSTATE:");
     print_number_item(runtime, line, d.readings_total);
     print_item(runtime, line, ByteString(" --->  LETTURA n") + '\xA7');
@@ -50,7 +129,21 @@ void show_caliper(Runtime& runtime)
     print_number_item(runtime, line, d.wrong_count);
     print_item(runtime, line, "<<");
     end_printed_line(runtime, line);
-    draw_magnified_view(runtime);
+    draw_reading_view(runtime);
+}
+
+// The reading's view after a move, with the answer field as it was and the
+// cursor where the confirmation expects it.
+void redraw_answer_view(Runtime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 15;
+    draw_reading_view(runtime);
+    const auto answer_row = as_integer(d.label_row + 13);
+    step(runtime, line, [&] { locate_cursor(runtime, answer_row, 45); });
+    print_line(runtime, line, d.blank_field);
+    step(runtime, line, [&] { locate_cursor(runtime, answer_row, 45); });
+    print_line(runtime, line, d.typed_text);
 }
 
 void take_answer(Runtime& runtime)
@@ -68,7 +161,13 @@ line_14:
 
 line_15:
     numbered_line(runtime, 15);
-    step(runtime, 15, [&] { d.last_key = wait_chars(runtime, 1); });
+    if (d.caliper.views > 1) {
+        if (take_key_or_move_view(runtime, 15, [&] { redraw_answer_view(runtime); })) {
+            goto line_15;
+        }
+    } else {
+        step(runtime, 15, [&] { d.last_key = wait_chars(runtime, 1); });
+    }
     if (test_step(runtime, 15, [&] { return first_code(runtime, d.last_key) == 8; })) {
         if (test_step(runtime, 15, [&] { return d.typed_text.empty(); })) {
             goto line_15;
@@ -129,15 +228,21 @@ void judge_answer(Runtime& runtime)
     DrillState& d = runtime.drill;
     const std::int32_t line = 30;
     numbered_line(runtime, line);
-    step(runtime, line, [&] { d.right_text = format_number(((d.tens * 10) + d.units) + d.fraction); });
+    // With a zero error the measure is the reading less the error (without
+    // one, less nothing: the same 32-bit sums).
+    step(runtime, line,
+        [&] { d.right_text = format_number(((d.tens * 10) + d.units) + d.fraction - zero_error_mm(d.caliper)); });
     step(runtime, line, [&] { d.answer_value = static_cast<float>(parse_number(d.typed_text)); });
     step(runtime, line, [&] {
         if (ByteString* entry = list_entry(runtime, d.right_measures, d.reading)) {
             *entry = d.right_text;
         }
     });
-    if (test_step(runtime, line,
-                  [&] { return std::fabs(((d.answer_value - d.units) - d.fraction) - 10 * d.tens) < 0.01F; })) {
+    const bool right = test_step(runtime, line, [&] {
+        return std::fabs((((d.answer_value - d.units) - d.fraction) - 10 * d.tens) + zero_error_mm(d.caliper))
+            < d.caliper.tolerance;
+    });
+    if (right) {
         step(runtime, line, [&] { set_color(runtime, 8, 0, 0, foreground_given); });
         step(runtime, line, [&] { d.right_count = d.right_count + 1; });
         step(runtime, line, [&] {
@@ -162,6 +267,9 @@ void judge_answer(Runtime& runtime)
     }
     print_staying(runtime, line, "PREMI UN TASTO PER CONTINUARE...");
     step(runtime, line, [&] { d.last_key = wait_chars(runtime, 1); });
+    if (d.explain && !right) {
+        explain_reading(runtime);
+    }
     step(runtime, line, [&] { clear_screen(runtime); });
 }
 

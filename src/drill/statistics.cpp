@@ -18,6 +18,20 @@ const ByteString right_heading = "                  RISPOSTE ESATTE:";
 const ByteString wrong_heading = "                   RISPOSTE ERRATE:";
 const ByteString measure_mark(1, '\xAF');
 
+// Under the name, where the plain drill leaves the line empty: the caliper
+// and the options of the run when they are not the plain drill's.
+bool names_the_caliper(const DrillState& d)
+{
+    return !is_default_caliper(d.caliper) || d.zero_error || d.explain;
+}
+
+ByteString caliper_line(const DrillState& d)
+{
+    return "                       CALIBRO: NONIO 1/"
+        + trim_left(format_number(static_cast<float>(d.caliper.divisions))) + (d.zero_error ? ", ERRORE DI ZERO" : "")
+        + (d.explain ? ", SPIEGAZIONI" : "");
+}
+
 // A list entry's text, empty where the index is outside the list (the error
 // is raised by list_entry).
 ByteString entry_text(Runtime& runtime, DrillList& list, float index)
@@ -81,6 +95,9 @@ void statistics_screen(Runtime& runtime)
     print_item(runtime, line, name_label);
     print_item(runtime, line, d.student_name);
     end_printed_line(runtime, line);
+    if (names_the_caliper(d)) {
+        print_item(runtime, line, caliper_line(d));
+    }
     end_printed_line(runtime, line);
     step(runtime, line, [&] { locate_cursor(runtime, 7, 1); });
     print_line(runtime, line, right_heading);
@@ -149,6 +166,9 @@ void printed_report(Runtime& runtime)
     printed(runtime, line, name_label);
     printed(runtime, line, d.student_name);
     printed_end_of_line(runtime, line);
+    if (names_the_caliper(d)) {
+        printed(runtime, line, caliper_line(d));
+    }
     printed_end_of_line(runtime, line);
     printed(runtime, line, right_heading);
     printed_end_of_line(runtime, line);

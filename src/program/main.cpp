@@ -4,6 +4,7 @@
 #include "display/command_line.h"
 #include "display/program.h"
 #include "platform/console.h"
+#include "runtime.h"
 
 #include <cstdio>
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv)
         std::fputs(command.standard_error.c_str(), stderr);
         return std::fflush(stdout) == 0 ? command.exit_status : 1;
     }
-    run_program(argc, argv, {}, command.start);
+    run_program(
+        argc, argv, [&command](Runtime& runtime) { apply_drill_options(runtime.drill, command.drill); }, command.start);
 }

@@ -10,7 +10,8 @@
 
 namespace {
 
-const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [-h | --help] [--version]\n";
+const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
+                          "               [--zero-error] [--explain] [-h | --help] [--version]\n";
 
 TEST(CommandLine, RunsTheDrillInTheWindowOrInTheFullScreenPositionAsked)
 {
@@ -38,6 +39,38 @@ TEST(CommandLine, RunsTheDrillInTheWindowOrInTheFullScreenPositionAsked)
         EXPECT_EQ(command.standard_output, "") << arguments;
         EXPECT_EQ(command.standard_error, "") << arguments;
         EXPECT_EQ(command.exit_status, 0) << arguments;
+    }
+}
+
+TEST(CommandLine, TheDrillsOptionsChooseTheCaliperItsZeroErrorAndTheExplanations)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        int divisions;
+        bool zero_error;
+        StartPosition start;
+        bool explain = false;
+    };
+    const Case cases[] = {
+        { {}, 20, false, StartPosition::windowed },
+        { { "--vernier=10" }, 10, false, StartPosition::windowed },
+        { { "--vernier=20" }, 20, false, StartPosition::windowed },
+        { { "--vernier=50", "-f" }, 50, false, StartPosition::aspect },
+        { { "--fullscreen=stretched", "--vernier=10" }, 10, false, StartPosition::stretched },
+        { { "--zero-error" }, 20, true, StartPosition::windowed },
+        { { "--zero-error", "--vernier=50" }, 50, true, StartPosition::windowed },
+        { { "--explain" }, 20, false, StartPosition::windowed, true },
+        { { "--vernier=10", "--explain", "--zero-error", "-f" }, 10, true, StartPosition::aspect, true },
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = read_command_line(c.arguments);
+        const std::string arguments = ::testing::PrintToString(c.arguments);
+        EXPECT_TRUE(command.run_drill) << arguments;
+        EXPECT_EQ(command.drill.vernier_divisions, c.divisions) << arguments;
+        EXPECT_EQ(command.drill.zero_error, c.zero_error) << arguments;
+        EXPECT_EQ(command.drill.explain, c.explain) << arguments;
+        EXPECT_EQ(command.start, c.start) << arguments;
+        EXPECT_EQ(command.standard_error, "") << arguments;
     }
 }
 
@@ -72,9 +105,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithoutTheDrill)
 TEST(CommandLine, HelpNamesTheOptionsTheKeysAndWherePrintingGoes)
 {
     const std::string help = read_command_line({ "--help" }).standard_output;
-    for (const char* part :
-        { "-f, --fullscreen[=POSITION]", "stretched", "stretched-smooth", "aspect-smooth", "-h, --help", "--version",
-            "Alt+Enter", "F1", "Pause", "CUPS", "lpadmin -d QUEUE", "lpoptions -d QUEUE", "standard error" }) {
+    for (const char* part : { "-f, --fullscreen[=POSITION]", "--vernier=DIVISIONS", "--zero-error", "--explain",
+             "stretched", "stretched-smooth", "aspect-smooth", "-h, --help", "--version", "Alt+Enter", "F1", "Pause",
+             "CUPS", "lpadmin -d QUEUE", "lpoptions -d QUEUE", "standard error" }) {
         EXPECT_NE(help.find(part), std::string::npos) << part << " is not in\n" << help;
     }
     for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -109,6 +142,20 @@ TEST(CommandLine, AnythingElseIsRefusedWithOneLineNamingItThenTheUsage)
         { { "-f=aspect" }, "unknown option '-f=aspect'" },
         { { "--help=yes" }, "'--help=yes': --help takes no value" },
         { { "--version=2" }, "'--version=2': --version takes no value" },
+        // the drill's options, refused as the drill's own reading of them refuses them
+        { { "--vernier=15" }, "'--vernier=15': the vernier has 10, 20 or 50 divisions" },
+        { { "--vernier=abc" }, "'--vernier=abc': the vernier has 10, 20 or 50 divisions" },
+        { { "--vernier" }, "'--vernier': the vernier has 10, 20 or 50 divisions" },
+        { { "--vernier=50", "--vernier=50" }, "'--vernier=50': vernier is given twice" },
+        { { "--vernier=10", "--bogus", "--vernier=abc" }, "unknown option '--bogus'" },
+        { { "-f", "--vernier=20", "--vernier=10" }, "'--vernier=10': vernier is given twice" },
+        { { "--vernier=5\x1b" }, "'--vernier=5?': the vernier has 10, 20 or 50 divisions" },
+        { { "--Vernier=10" }, "unknown option '--Vernier=10'" },
+        { { "-vernier=10" }, "unknown option '-vernier=10'" },
+        { { "--zero-error=1" }, "'--zero-error=1': zero-error takes no value" },
+        { { "--zero-error", "--vernier=10", "--zero-error" }, "'--zero-error': zero-error is given twice" },
+        { { "--explain=yes" }, "'--explain=yes': explain takes no value" },
+        { { "--explain", "--explain" }, "'--explain': explain is given twice" },
         // the first bad argument is named, even after a good one or before help
         { { "-f", "--bogus", "stray" }, "unknown option '--bogus'" },
         { { "stray", "--help" }, "unexpected argument 'stray'" },

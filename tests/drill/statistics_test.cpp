@@ -114,6 +114,49 @@ TEST(Statistics, MixedRunIsShownAndPrintedWithEachAnswersOwnMeasure)
     EXPECT_EQ(drill.platform_pages().size(), 1U);
 }
 
+TEST(Statistics, ARunOfAnotherVernierNamesItsCaliperUnderTheNameOnScreenAndOnPaper)
+{
+    struct Case {
+        int divisions;
+        const char* named;
+    };
+    const Case cases[] = {
+        { 10, "                       CALIBRO: NONIO 1/10" },
+        { 50, "                       CALIBRO: NONIO 1/50" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.divisions);
+        ReadingDrill drill;
+        drill.start("ANNA", 0, DrillOptions { .vernier_divisions = c.divisions });
+        for (int i = 0; i < 10; ++i) {
+            drill.open_at({ 0, i, 1 });
+            drill.answer(i % 3 == 0 ? "99" : std::to_string(i).c_str());
+            drill.next();
+        }
+        const std::vector<std::string> screen_rows = {
+            heading,
+            "",
+            "NUMERO LETTURE: 10     NUMERO ERRORI: 10",
+            "                          NOME:ANNA",
+            c.named,
+            "",
+            "                  RISPOSTE ESATTE:",
+        };
+        for (std::size_t i = 0; i < screen_rows.size(); ++i) {
+            EXPECT_EQ(trimmed(drill.row(static_cast<int>(i) + 1)), screen_rows[i]) << "row " << i + 1;
+        }
+        drill.press('s');
+        drill.harness.advance_clock(10000);
+        check_printer_page(*drill.harness.runtime);
+        const auto pages = drill.platform_pages();
+        ASSERT_EQ(pages.size(), 1U);
+        const ScreenImage paper = page_of(pages[0]);
+        EXPECT_EQ(trimmed(row_text(paper, 4, 15)), "                          NOME:ANNA");
+        EXPECT_EQ(trimmed(row_text(paper, 5, 15)), c.named);
+        EXPECT_EQ(trimmed(row_text(paper, 6, 15)), "                  RISPOSTE ESATTE:");
+    }
+}
+
 TEST(Statistics, NoPageWhenTheStudentDeclines)
 {
     ReadingDrill drill;

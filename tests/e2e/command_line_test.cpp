@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [-h | --help] [--version]\n";
+const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
+                          "               [--zero-error] [--explain] [-h | --help] [--version]\n";
 
 TEST(ProgramCommandLine, AnswersWithoutADisplayAndOpensNoWindow)
 {
@@ -37,6 +38,7 @@ TEST(ProgramCommandLine, AnswersWithoutADisplayAndOpensNoWindow)
             "aspect or aspect-smooth\n"
                 + usage },
         { { "--bogus" }, 2, "", "calibro: unknown option '--bogus'\n" + usage },
+        { { "--vernier=15" }, 2, "", "calibro: '--vernier=15': the vernier has 10, 20 or 50 divisions\n" + usage },
         { { "aula3" }, 2, "", "calibro: unexpected argument 'aula3'\n" + usage },
         { { "-f", "aspect" }, 2, "", "calibro: unexpected argument 'aspect'\n" + usage },
     };

@@ -1,5 +1,6 @@
 #include "reading_support.h"
 
+#include "drill/drill_options.h"
 #include "input/clock_random.h"
 #include "screen/glyphs.h"
 #include "screen/screen_mode.h"
@@ -127,8 +128,9 @@ void ReadingDrill::press(std::uint32_t code)
     (void)harness.settle();
 }
 
-void ReadingDrill::start(std::string_view name, int plus_presses)
+void ReadingDrill::start(std::string_view name, int plus_presses, DrillOptions options)
 {
+    apply_drill_options(harness.runtime->drill, options);
     harness.start();
     harness.finish_animation();
     // One key ends the opening animation, one passes the title.
@@ -143,7 +145,7 @@ void ReadingDrill::start(std::string_view name, int plus_presses)
     press('S');
 }
 
-void ReadingDrill::open_at(const Measure& measure)
+void ReadingDrill::open_at(const Measure& measure, const std::function<void()>& at_zero_view)
 {
     Runtime& live = *harness.runtime;
     // A twin runtime on the same clock base draws as the drill will from a given moment.
@@ -153,6 +155,7 @@ void ReadingDrill::open_at(const Measure& measure)
     ASSERT_EQ(twin->clock.start_ms, live.clock.start_ms);
     ASSERT_EQ(twin->clock.start_clock, live.clock.start_clock);
     const int wanted_units = measure.tens * 10 + measure.units;
+    const float divisions = static_cast<float>(live.drill.caliper.divisions);
     // Far enough on that the closed caliper's five seconds are over.
     std::uint32_t moment = harness.platform.clock.milliseconds.load() + 6000;
     for (;; moment += 50) {
@@ -162,20 +165,32 @@ void ReadingDrill::open_at(const Measure& measure)
         seed_random(*twin, timer_seconds(*twin));
         const float product = 112.0F * (next_random(*twin) * 80.0F);
         const double units = std::floor(product / 114.0F);
-        const double twentieths = std::floor(20.0F * next_random(*twin));
-        if (units == wanted_units && twentieths == measure.twentieths) {
+        const double steps = std::floor(divisions * next_random(*twin));
+        if (units == wanted_units && steps == measure.steps) {
             break;
         }
     }
     harness.platform.clock.milliseconds = moment;
     wake_drill(live.wakeup);
     (void)harness.settle();
+    if (live.drill.zero_error) {
+        if (at_zero_view) {
+            at_zero_view();
+        }
+        press(' ');
+    }
     press(' ');
     // The search above repeats the drill's draw; the drill must agree.
     const DrillState& d = state();
+    if (live.drill.zero_error) {
+        const double counts
+            = (10.0 * d.tens + d.units) * divisions + std::round(d.fraction * divisions) - d.caliper.zero_error_counts;
+        ASSERT_EQ(counts, (10.0 * measure.tens + measure.units) * divisions + measure.steps);
+        return;
+    }
     ASSERT_EQ(d.tens, static_cast<float>(measure.tens));
     ASSERT_EQ(d.units, static_cast<float>(measure.units));
-    ASSERT_EQ(d.fraction, static_cast<float>(measure.twentieths / 20.0));
+    ASSERT_EQ(d.fraction, static_cast<float>(measure.steps / static_cast<double>(divisions)));
 }
 
 void ReadingDrill::answer(std::string_view typed)

@@ -3,20 +3,23 @@
 // page read back from its glyphs, and a drill run whose random measures the
 // test chooses by moving the clock to a moment whose seed draws them.
 
+#include "drill/drill_options.h"
 #include "drill_harness.h"
 #include "screen/screen_mode.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A reading's opening: tens × 10 + units + twentieths / 20 millimetres.
+// A reading's opening: tens × 10 + units millimetres and `steps` least
+// counts of the drill's caliper (twentieths of a millimetre by default).
 struct Measure {
     int tens = 0;
     int units = 0;
-    int twentieths = 0;
+    int steps = 0;
 };
 
 // The characters of text row `row` from `first_column` on, recognised by
@@ -34,13 +37,18 @@ struct Measure {
 
 class ReadingDrill {
 public:
-    // Starts the drill and goes through title, name and count screens:
+    // Starts the drill with the options (the plain drill's when none are
+    // given) and goes through title, name and count screens:
     // `plus_presses` presses of "+" choose 10 × (1 + plus_presses) readings.
-    void start(std::string_view name, int plus_presses = 0);
+    void start(std::string_view name, int plus_presses = 0, DrillOptions options = {});
     // With the closed caliper of a reading on view: moves the clock to a
-    // moment whose seed draws `measure`, lets the opened caliper pass, and
-    // returns when the drill waits for the answer.
-    void open_at(const Measure& measure);
+    // moment whose seed draws `measure`, lets the closed caliper's zero
+    // error (when it has one) and the opened caliper pass, and returns when
+    // the drill waits for the answer. With a zero error the drill's tens,
+    // units and fraction are where the vernier stands, the measure plus the
+    // error.
+    // `at_zero_view` runs while the closed caliper's magnified view is up.
+    void open_at(const Measure& measure, const std::function<void()>& at_zero_view = {});
     // Types the answer (Enter when it is shorter than five bytes) and "S".
     void answer(std::string_view typed);
     // The key after the verdict.
