@@ -3,6 +3,7 @@
 import { call, callsAllowed } from './program.js';
 import { boxOpen } from './dialog.js';
 import { hasEnded } from './ended.js';
+import { printAgainButton } from './printing.js';
 
 const modifiersDown = new Set();
 const deliveryListeners = [];
@@ -58,9 +59,10 @@ function onKey(event, pressed) {
   // A phone keyboard's key, or one composing text: what it typed comes
   // from the text element's input events.
   if (event.isComposing || event.keyCode === 229) return;
-  // A button that has the focus (an on-screen key, the one that prints the
-  // report again) takes the keys that press it.
-  if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
+  // An on-screen key or the button that prints the report again, when it
+  // has the focus, takes the keys that press it.
+  if ((event.key === 'Enter' || event.key === ' ') && (event.target === printAgainButton
+    || (event.target instanceof HTMLButtonElement && event.target.closest('#keys, #keys-row')))) return;
   // Where the program does not take the key, the browser does.
   if (deliver(event, pressed, event.ctrlKey, noteLockStates(event)) !== 0) event.preventDefault();
 }

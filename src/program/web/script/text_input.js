@@ -79,6 +79,8 @@ function follow() {
       sent = kept.join('');
     }
   });
+  // What the name field had no room for is dropped, not kept for later.
+  if (fieldOpen() && sent.length < field.value.length && field.value.startsWith(sent)) field.value = sent;
 }
 
 // The keyboard's enter ends the word being composed and the name.
