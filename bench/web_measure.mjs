@@ -246,21 +246,20 @@ const rollingRun = async (count, gap) => {
       return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
     });
   }
+  // A touchStart lists every finger down; a touchEnd, the one that lifts,
+  // and with none the last.
   const down = [];
-  const send = (type) => touch.send('Input.dispatchTouchEvent',
-    { type, touchPoints: type === 'touchEnd' ? [] : down.map(({ x, y, id }) => ({ x, y, id })) });
+  const point = ({ x, y, id }) => ({ x, y, id });
+  const lift = (finger) => touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [point(finger)] });
   const start = await phonePage.evaluate(() => window.__bench.taps.length);
   for (let round = 0; round < count; ++round) {
-    down.push({ ...centres[round % 2 === 0 ? '+' : '-'], id: round + 1 });
-    await send('touchStart');
+    down.push({ ...centres[round % 2 === 0 ? '+' : '-'], id: (round % 4) + 1 });
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: down.map(point) });
     await sleep(30);
-    if (down.length > 1) {
-      down.shift();
-      await send('touchMove');
-    }
+    if (down.length > 1) await lift(down.shift());
     await sleep(gap - 30);
   }
-  await send('touchEnd');
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await phonePage.waitForFunction((wanted) => window.__bench.taps.length >= wanted, {}, start + count);
   await sleep(500);
   return phonePage.evaluate((start) => {

@@ -47,26 +47,21 @@ async function expectAsTyped(drill, typed, label) {
 
 // Fingers on the elements `selectors` in turn, each landing before the one
 // two ahead of it lifts: while a thumb is down the next lands, and a third
-// touch is down before the first lifts. A touch event lists the fingers
-// still down; one that is missing from it lifted.
+// touch is down before the first lifts. A touchStart lists every finger
+// down; a touchEnd, the one that lifts, and with none the last.
 async function rollingTouches(drill, selectors) {
   const down = [];
-  const send = (type) => drill.session.send('Input.dispatchTouchEvent',
-    { type, touchPoints: type === 'touchEnd' ? [] : down.map(({ x, y, id }) => ({ x, y, id })) });
+  const point = ({ x, y, id }) => ({ x, y, id });
+  const lift = (finger) => drill.session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [point(finger)] });
   let id = 0;
   for (const selector of selectors) {
     down.push({ ...(await centreOf(drill, selector)), id: ++id });
-    await send('touchStart');
-    if (down.length === 3) {
-      down.shift();
-      await send('touchMove');
-    }
+    await drill.session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: down.map(point) });
+    if (down.length === 3) await lift(down.shift());
   }
-  while (down.length > 1) {
-    down.shift();
-    await send('touchMove');
-  }
-  await send('touchEnd');
+  while (down.length > 1) await lift(down.shift());
+  // The last finger: the touches end.
+  await drill.session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await drill.settle();
 }
 
