@@ -167,6 +167,20 @@ test('a composing keyboard: its word shown as it grows, a correction replacing t
   await drill.close();
 });
 
+test('the keypad\'s Invio ends a name from the phone keyboard, which closes before the count', { skip }, async () => {
+  await typedPictures(['MARIO\r']);
+  const drill = await openOn(browser, phone);
+  await toTheNameForm(drill);
+  await tap(drill, key('Lettere'));
+  await insertText(drill, 'mario');
+  assert.equal((await fieldState(drill)).focused, true, 'the keypad leaves the focus to the field');
+  await tap(drill, key('Invio'));
+  await expectAsTyped(drill, 'MARIO\r', 'the name at its confirmation');
+  assert.deepEqual(await fieldState(drill), { value: '', focused: false });
+  assert.deepEqual(drill.problems, []);
+  await drill.close();
+});
+
 // At the count's first reading 23.45 (2 tens, 3 units, 9 twentieths), answered with a comma.
 const commaCases = [
   ['the keyboard', (drill) => drill.type('23,45')],
