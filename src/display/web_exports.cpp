@@ -124,7 +124,17 @@ EMSCRIPTEN_KEEPALIVE void calibro_animation_frame()
         (void)produce_frame(tab.runtime);
     }
     present(tab);
+    tell_screen_text(tab);
     look_at_work(tab);
+}
+
+// Row `row` (from 1) of the text on screen, as the drill wrote it, in UTF-8;
+// valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* calibro_text_row(int row)
+{
+    static std::string text;
+    text = the_tab != nullptr ? visible_text_row(*the_tab, row) : std::string();
+    return text.c_str();
 }
 
 // The tab was laid out anew: the picture's area in device pixels and the

@@ -13,6 +13,10 @@ inline constexpr int drill_list_size = 101;
 using DrillList = std::array<ByteString, drill_list_size>;
 
 struct DrillState {
+    // What the screen shows, named for whoever cannot see it (the page's
+    // canvas), in the drill's Italian; set as each screen begins, read by the
+    // display between the drill's steps. No step of the drill reads it.
+    const char* view_name = "";
     float screen_mode = 0;
     float object_colour = 0;
     float outline_colour = 0;

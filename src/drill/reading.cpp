@@ -16,6 +16,7 @@ void show_caliper(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 10;
+    d.view_name = "calibro chiuso";
     step(runtime, line, [&] { d.origin_x = 10; });
     step(runtime, line, [&] { d.origin_y = 20; });
     draw_overview_frame(runtime, 26);
@@ -24,6 +25,7 @@ void show_caliper(Runtime& runtime)
     timed_pause(runtime, 1);
     step(runtime, line, [&] { clear_screen(runtime); });
 
+    d.view_name = "calibro aperto";
     draw_overview_frame(runtime, 12);
     // The tick loop above left `tick` at 111.
     step(runtime, line, [&] { seed_random(runtime, timer_seconds(runtime)); });
@@ -38,6 +40,7 @@ void show_caliper(Runtime& runtime)
     timed_pause(runtime, 2);
     step(runtime, line, [&] { clear_screen(runtime); });
 
+    d.view_name = "scala principale e nonio ingranditi";
     numbered_line(runtime, 10);
     step(runtime, line, [&] {
         d.fraction = static_cast<float>(integer_part(20 * next_random(runtime)) / 20.0);
