@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import { DrillPage, launch, browserKind } from './support.mjs';
 import { openOn, phone, tap, key } from './touch_support.mjs';
+import { announcedScreens, announcements, recordAnnouncements } from './scenarios.mjs';
 
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -31,20 +32,6 @@ async function violations(drill) {
   return found;
 }
 
-// Every change of the live region, as the text it then held: installed
-// before the page's script, so that nothing it announces is missed.
-function recordAnnouncements() {
-  window.__announcements = [];
-  document.addEventListener('DOMContentLoaded', () => {
-    const region = document.getElementById('screen-text');
-    if (!region) return;
-    new MutationObserver((records) => {
-      for (let i = 0; i < records.length; ++i) window.__announcements.push(region.textContent);
-    }).observe(region, { childList: true, subtree: true, characterData: true });
-  });
-}
-
-const announcements = (drill) => drill.page.evaluate(() => window.__announcements);
 const canvasName = (drill) => drill.page.$eval('#screen', (canvas) => canvas.getAttribute('aria-label'));
 
 // The drill up to its first reading's magnified view, waiting for the answer.
@@ -57,8 +44,8 @@ async function toTheAnswer(drill, measure) {
 test('axe finds nothing on a desktop after the start and at a verdict, and the tab is named after the drill', async () => {
   const drill = await DrillPage.open(browser, { viewport: { width: 1280, height: 900 } });
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
-  assert.equal(await drill.page.title(), 'Calibro — esercitazione di lettura');
   assert.deepEqual(await violations(drill), [], 'after the start');
+  assert.equal(await drill.page.title(), 'Calibro — esercitazione di lettura');
   await toTheAnswer(drill, { tens: 0, units: 0, twentieths: 10 });
   await drill.answer('5');
   await drill.expectPicture('drill_verdict_wrong', { rows: [22, 24] });
@@ -82,52 +69,13 @@ test('axe finds nothing on a phone with its keys shown and with the phone keyboa
   await drill.close();
 });
 
-// Key after key, each one's picture drawn before the next: one frame, one announcement.
-async function pressEach(drill, keys) {
-  for (const k of keys) await drill.press(k);
-}
-
 test('each prompt is announced once in the drill\'s words, the typed field as it grows, and each verdict', async () => {
   const drill = await DrillPage.open(browser, { before: [[recordAnnouncements]] });
-  const since = async (count) => (await announcements(drill)).slice(count);
   // The opening animation flips its two pages some sixteen times: its one
   // text is its last prompt.
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   assert.deepEqual(await announcements(drill), ['PREMI UN TASTO PER CONTINUARE...']);
-  await drill.press('x');
-  await drill.expectPicture('drill_title');
-  assert.deepEqual(await since(1), ['PROGRAMMA ESERITAZIONI LETTURE CALIBRO VENTESIMALE '
-    + 'by Tarvenolistra VERSIONE 06/01/96 PER TERMINARE PREMERE F1']);
-  await drill.press('y');
-  await drill.expectPicture('e2e_name');
-  await pressEach(drill, ['m', 'a', 'Backspace', 'a', 'Enter']);
-  assert.deepEqual(await since(2), ['NOME ALUNNO:', 'M', 'MA', 'M', 'MA', 'CONFERMI ? [S/N]']);
-  await drill.press('s');
-  await drill.expectPicture('drill_count_start');
-  await drill.press('s');
-
-  // The closed caliper's five seconds, the opened caliper's, then the
-  // magnified view with its header, its numbers and the prompt at once.
-  const counted = (await announcements(drill)).length;
-  await drill.openAt({ tens: 0, units: 0, twentieths: 10 });
-  await drill.press(' ');
-  // The main scale's centimetres and the vernier's numbers are rows of the screen too.
-  assert.deepEqual(await since(counted), ['LETT. IMPOSTATE: 10 ---> LETTURA nº 1 ERRORI >> 0 << 0 1 2 3 '
-    + '0 1 2 3 4 5 6 7 8 9 10 ***** INSERIRE RISPOSTA ***** MISURA:']);
-
-  await pressEach(drill, ['5', 'Enter', 's']);
-  await drill.expectPicture('drill_verdict_wrong', { rows: [22, 24] });
-  assert.deepEqual(await since(counted + 1), ['5', 'CONFERMI ? [S/N]',
-    '*** RISPOSTA ERRATA *** : LA MISURA E\' .5 PREMI UN TASTO PER CONTINUARE...']);
-  assert.equal(await drill.page.$eval('#screen-text', (region) => region.getAttribute('aria-live')), 'polite');
-
-  await drill.press(' ');
-  await drill.openAt({ tens: 2, units: 3, twentieths: 9 });
-  await drill.press(' ');
-  await pressEach(drill, [...'23.45', 's']);
-  await drill.expectPicture('drill_verdict_right', { rows: [22, 24] });
-  assert.equal(await drill.page.$eval('#screen-text', (region) => region.textContent),
-    '*** RISPOSTA ESATTA !! *** PREMI UN TASTO PER CONTINUARE...', 'the blanks between the words read as one');
+  await announcedScreens(drill);
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });
