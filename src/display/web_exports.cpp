@@ -128,15 +128,6 @@ EMSCRIPTEN_KEEPALIVE void calibro_animation_frame()
     look_at_work(tab);
 }
 
-// Row `row` (from 1) of the text on screen, as the drill wrote it, in UTF-8;
-// valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* calibro_text_row(int row)
-{
-    static std::string text;
-    text = the_tab != nullptr ? visible_text_row(*the_tab, row) : std::string();
-    return text.c_str();
-}
-
 // The tab was laid out anew: the picture's area in device pixels and the
 // windowed picture's whole-number scale.
 EMSCRIPTEN_KEEPALIVE void calibro_laid_out(int client_width, int client_height, int scale)

@@ -1,8 +1,9 @@
 // The drill's words for the tab, which has them read out: after a frame, the
 // rows of the visible page's text that read differently from what it was
-// told before, and the name of what the screen shows when it changed; a
-// frame that changed neither costs the tab nothing, and a waiting drill
-// makes no frames.
+// told before, with their text, and the name of what the screen shows when
+// it changed. The tab is told in one call and calls nothing back. A frame
+// that changed neither costs the tab nothing, and a waiting drill makes no
+// frames.
 
 #include "display/web_tab.h"
 #include "platform/cp437.h"
@@ -21,8 +22,8 @@
 namespace {
 
 // clang-format off
-EM_JS(void, tell_text_rows_changed, (int rows, int changed), {
-    CalibroTab.screenTextChanged(rows, changed);
+EM_JS(void, tell_text_rows_changed, (int changed, const char* texts), {
+    CalibroTab.screenTextChanged(changed, UTF8ToString(texts));
 });
 EM_JS(void, tell_view_named, (const char* name), {
     CalibroTab.viewNamed(UTF8ToString(name));
@@ -50,14 +51,14 @@ void tell_screen_text(BrowserTab& tab)
         tell_view_named(view_name);
     }
     std::uint32_t changed = 0;
-    int rows = 0;
+    std::string texts;
     {
         const std::lock_guard lock(runtime.screen.pixel_lock);
         ScreenImage* page = visible_page(runtime.screen);
         if (page == nullptr) {
             return;
         }
-        rows = std::min(text_rows(*page), told_rows);
+        const int rows = std::min(text_rows(*page), told_rows);
         std::uint64_t written = take_changed_rows(*page);
         // Another page on screen (the animation flips two) may read differently in any row.
         if (page != tab.text_page_told) {
@@ -72,20 +73,14 @@ void tell_screen_text(BrowserTab& tab)
             ByteString text = mirrored_row(*page, row);
             ByteString& told = tab.text_told[static_cast<std::size_t>(row - 1)];
             if (text != told) {
+                texts += utf8_of_cp437(text);
+                texts += '\n';
                 told = std::move(text);
                 changed |= std::uint32_t { 1 } << static_cast<unsigned>(row - 1);
             }
         }
     }
     if (changed != 0) {
-        tell_text_rows_changed(rows, static_cast<int>(changed));
+        tell_text_rows_changed(static_cast<int>(changed), texts.c_str());
     }
-}
-
-std::string visible_text_row(BrowserTab& tab, int row)
-{
-    Runtime& runtime = tab.runtime;
-    const std::lock_guard lock(runtime.screen.pixel_lock);
-    ScreenImage* page = visible_page(runtime.screen);
-    return page != nullptr ? utf8_of_cp437(mirrored_row(*page, row)) : std::string();
 }

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 struct BrowserTab {
@@ -69,11 +68,9 @@ void start_run_loop();
 // The newest frame (the one on screen while paused) on the canvas.
 void present(BrowserTab& tab);
 
-// After a frame: tells the tab which rows of the visible page's text changed
-// and, when it changed, the name of what the screen shows.
+// After a frame: tells the tab which rows of the visible page's text changed,
+// and how they read, and, when it changed, the name of what the screen shows.
 void tell_screen_text(BrowserTab& tab);
-// Row `row` (from 1) of the visible page's text, in UTF-8.
-[[nodiscard]] std::string visible_text_row(BrowserTab& tab, int row);
 
 // Carries out the drill's Alt+Enter: into or out of the browser's full screen.
 void apply_full_screen_request(BrowserTab& tab);

@@ -5,8 +5,6 @@
 // announcement (a prompt, the verdict with its "press a key", the
 // statistics), so that nothing is read per frame nor per animation step,
 // and a tab whose picture rests does nothing here.
-import { call, programString } from './program.js';
-
 const canvas = document.getElementById('screen');
 const region = document.getElementById('screen-text');
 // The rows as the tab read them last, 80 characters each.
@@ -26,18 +24,21 @@ function newPart(before, after) {
   return after.slice(first);
 }
 
-// `changed` has bit r - 1 set for each row r of the `count` on screen whose
-// text changed. A row filled to its last column goes on in the next one:
-// the drill's text wrapped there, and its words join without a break.
-export function screenTextChanged(count, changed) {
+// `changed` has bit r - 1 set for each row r of the screen whose text
+// changed, `texts` those rows' texts in order, each ending with a line
+// feed. A row filled to its last column goes on in the next one: the
+// drill's text wrapped there, and its words join without a break.
+export function screenTextChanged(changed, texts) {
+  const changedTexts = texts.split('\n');
+  let next = 0;
   let announcement = '';
   let wrapped = false;
-  for (let row = 1; row <= count; ++row) {
+  for (let row = 1; row <= 31; ++row) {
     if ((changed & (1 << (row - 1))) === 0) {
       wrapped = false;
       continue;
     }
-    const text = programString(call('_calibro_text_row', row));
+    const text = changedTexts[next++];
     const part = newPart(rows[row] || '', text);
     rows[row] = text;
     if (!blank(part)) announcement += (announcement === '' || wrapped ? '' : ' ') + (wrapped ? part.trimEnd() : part.trim());
