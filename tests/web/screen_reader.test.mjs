@@ -80,6 +80,29 @@ test('each prompt is announced once in the drill\'s words, the typed field as it
   await drill.close();
 });
 
+test('text that the drill wrapped at the 80th column reads as it was written, and words apart stay apart', async () => {
+  const drill = await DrillPage.open(browser);
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  // Rows 27 to 29 of a taller page than the drill's, as the program tells them.
+  const told = (rows) => drill.page.evaluate((rows) => {
+    let changed = 0;
+    for (const row of rows.map((r) => r[0])) changed |= 1 << (row - 1);
+    CalibroTab.screenTextChanged(changed, rows.map((r) => `${r[1].padEnd(80)}\n`).join(''));
+    return document.getElementById('screen-text').textContent;
+  }, rows);
+  const cases = [
+    [[[27, '***  RISPOSTA ESATT'.padStart(80)], [28, 'A !! ***']], '*** RISPOSTA ESATTA !! ***'],
+    [[[27, '***  RISPOSTA ESATT '.padStart(80)], [28, 'A !! ***']], '*** RISPOSTA ESATT A !! ***'],
+    [[[27, '***  RISPOSTA ESATT'.padStart(80)], [29, 'PREMI']], '*** RISPOSTA ESATT PREMI'],
+  ];
+  for (const [rows, expected] of cases) {
+    await told([[27, ''], [28, ''], [29, '']]);
+    assert.equal(await told(rows), expected, JSON.stringify(rows));
+  }
+  assert.deepEqual(drill.problems, []);
+  await drill.close();
+});
+
 test('the canvas is named for what the drill shows', async () => {
   const drill = await DrillPage.open(browser);
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });

@@ -7,8 +7,10 @@
 // and a tab whose picture rests does nothing here.
 const canvas = document.getElementById('screen');
 const region = document.getElementById('screen-text');
-// The rows as the tab read them last, 80 characters each.
-let rows = [];
+// The rows as the program told them last, 80 characters each, by row number.
+const rows = [];
+// The program tells of this many rows at most, one bit each.
+const rowsTold = 31;
 
 const blank = (text) => text.trim() === '';
 
@@ -33,7 +35,7 @@ export function screenTextChanged(changed, texts) {
   let next = 0;
   let announcement = '';
   let wrapped = false;
-  for (let row = 1; row <= 31; ++row) {
+  for (let row = 1; row <= rowsTold; ++row) {
     if ((changed & (1 << (row - 1))) === 0) {
       wrapped = false;
       continue;
@@ -41,7 +43,13 @@ export function screenTextChanged(changed, texts) {
     const text = changedTexts[next++];
     const part = newPart(rows[row] || '', text);
     rows[row] = text;
-    if (!blank(part)) announcement += (announcement === '' || wrapped ? '' : ' ') + (wrapped ? part.trimEnd() : part.trim());
+    if (blank(part)) {
+      wrapped = false;
+    } else if (wrapped) {
+      announcement += part.trimEnd();
+    } else {
+      announcement += (announcement === '' ? '' : ' ') + part.trim();
+    }
     wrapped = !blank(part) && !text.endsWith(' ');
   }
   announcement = announcement.replace(/ {2,}/g, ' ');

@@ -1,8 +1,8 @@
 // The browser tab around the drill: the canvas and its layout, the keys,
 // full screen, the message box's dialog, the print layout, the ended state
-// and the drill's words for a screen reader. It only reports to the program (the calibro_* functions) and
-// carries out what the program asks, through CalibroTab; it keeps nothing,
-// stores nothing and sends nothing.
+// and the drill's words for a screen reader. It only reports to the program
+// (the calibro_* functions) and carries out what the program asks, through
+// CalibroTab; it keeps nothing, stores nothing and sends nothing.
 import { setTimer, cancelTimer, askForFrame } from './schedule.js';
 import { draw, enterFullScreen, leaveFullScreen } from './layout.js';
 import { openBox, closeBox } from './dialog.js';
