@@ -143,3 +143,17 @@ test('the canvas is named for what the drill shows', async () => {
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });
+
+test('the statistics are announced once, whole, and the canvas is named for them', async () => {
+  const drill = await DrillPage.open(browser, { before: [[recordAnnouncements]] });
+  await drill.runMixedReadings();
+  await drill.expectPicture('drill_statistics_mixed');
+  const said = await announcements(drill);
+  assert.equal(said.filter((text) => text.includes('STATISTICHE')).length, 1, 'once');
+  assert.equal(said.at(-1), '******************* STATISTICHE ********************* NUMERO LETTURE: 10 NUMERO ERRORI: 4 '
+    + 'NOME:MARIO RISPOSTE ESATTE: 7.05» 7.05 23.45» 23.45 12.3» 12.3 3» 3 60.15» 60.15 54.25» 54.25 '
+    + 'RISPOSTE ERRATE: 5» .5 78.9» 78.95 45.65» 45.6 31.07» 31.7 STAMPARE I RISULTATI? [S/N]');
+  assert.equal(await canvasName(drill), 'statistiche delle letture');
+  assert.deepEqual(drill.problems, []);
+  await drill.close();
+});
