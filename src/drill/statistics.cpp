@@ -83,6 +83,7 @@ void statistics_screen(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 100;
+    d.view_name = "statistiche delle letture";
     numbered_line(runtime, line);
     step(runtime, line, [&] { clear_screen(runtime); });
     print_line(runtime, line, heading);
@@ -204,6 +205,7 @@ void exit_question(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 2000;
+    d.view_name = "domanda di uscita";
     numbered_line(runtime, line);
     step(runtime, line, [&] { clear_screen(runtime); });
     for (int i = 0; i < 3; ++i) {
@@ -229,6 +231,7 @@ void drill_error_handler(Runtime& runtime)
     numbered_line(runtime, line);
     const std::int32_t number = runtime.error_trap.error_number;
     if (test_step(runtime, line, [&] { return number == 27 || number == 24; })) {
+        runtime.drill.view_name = "avviso della stampante";
         print_line(runtime, line, "       STAMPANTE NON COLLEGATA O CARTA ESURITA:");
         end_printed_line(runtime, line);
         end_printed_line(runtime, line);

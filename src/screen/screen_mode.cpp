@@ -8,6 +8,7 @@
 #include "runtime.h"
 #include "screen/palettes.h"
 #include "screen/screen_pages.h"
+#include "screen/text_mirror.h"
 
 #include <algorithm>
 #include <new>
@@ -286,6 +287,7 @@ void clear_screen(Runtime& runtime, std::int32_t, std::int64_t fill, std::uint32
     page->cursor_row = page->top_row;
     page->cursor_column = 1;
     page->cursor_held = 0;
+    mirror_clear(*page);
     GraphicsState& graphics = page->graphics;
     if (graphics.mapping == 0) {
         std::fill(page->pixels.begin(), page->pixels.end(), static_cast<std::uint8_t>(color));
