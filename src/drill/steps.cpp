@@ -87,7 +87,7 @@ ByteString* list_entry(Runtime& runtime, std::array<ByteString, 101>& list, floa
 {
     const std::int32_t i = as_integer(index);
     if (i < 0 || i > 100) {
-        raise_error(runtime, 9);
+        raise_error(runtime, subscript_out_of_range_error);
         return nullptr;
     }
     return &list[static_cast<std::size_t>(i)];
