@@ -168,13 +168,29 @@ SendResult CupsPrinter::send_once(const PageImage& page)
     if (cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, job_name, 0, nullptr)
         > IPP_STATUS_OK_EVENTS_COMPLETE)
         return failure(dropped(refused(*dest)));
-    const bool printed
+    const bool finished
         = cupsStartDestDocument(http.get(), dest.get(), info.get(), job_id, job_name, pwg_raster_format, 0, nullptr, 1)
             == HTTP_STATUS_CONTINUE
         && send_raster(http.get(), *layout, page)
         && cupsFinishDestDocument(http.get(), dest.get(), info.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-    if (printed)
+    // libcups reports success also for a document whose answer never came
+    // (the connection closed first, or the server went quiet): only an
+    // answer of the server's says that the page arrived.
+    if (finished && httpGetStatus(http.get()) == HTTP_STATUS_OK)
         return {};
+    if (finished && !http.timed_out()) {
+        const std::optional<bool> arrived = httpReconnect2(http.get(), connect_timeout_milliseconds, nullptr) == 0
+            ? earlier_job_has_the_page(http.get(), job_id)
+            : std::nullopt;
+        if (arrived && *arrived)
+            return {};
+        if (arrived)
+            return failure(try_later("the page of job " + std::to_string(job_id) + " for queue " + quoted(dest->name)
+                + " never reached " + server_place() + ", which closed the connection before its answer"));
+        unfinished_job_ = job_id;
+        return failure(try_later(server_place() + " did not say whether the page of job " + std::to_string(job_id)
+            + " arrived: " + server_reason()));
+    }
     const SendResult result = failure(try_later("the job for queue " + quoted(dest->name) + " failed on its way to "
         + server_place() + ": " + server_reason()));
     // A half-sent job would wait on the server for its document; take it
