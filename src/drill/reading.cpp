@@ -232,8 +232,9 @@ line_26:
     goto line_26;
 }
 
-// The verdict, in the 32-bit arithmetic the drill has always used: right
-// within 0.01 mm.
+// The verdict, in 32-bit floats as the drill's numbers are, so that an answer
+// at the edge is judged as the drill's own arithmetic gives it: right within
+// 0.01 mm.
 void judge_answer(Runtime& runtime)
 {
     DrillState& d = runtime.drill;

@@ -47,7 +47,7 @@ ByteString measure_of_answer(Runtime& runtime, const std::array<float, drill_lis
     DrillState& d = runtime.drill;
     const std::int32_t i = as_integer(index);
     if (i < 0 || i >= drill_list_size) {
-        raise_error(runtime, 9);
+        raise_error(runtime, subscript_out_of_range_error);
         return {};
     }
     return entry_text(runtime, d.right_measures, readings[static_cast<std::size_t>(i)]);
