@@ -80,7 +80,13 @@ function inside(button, event) {
 function makeKey(key) {
   const button = document.createElement('button');
   button.type = 'button';
-  button.textContent = key.label;
+  // A soft hyphen in a label marks where the word may break on a narrow
+  // key: a break without a character, so that the key's text is its words
+  // whole, as its name is.
+  key.label.split('\u00AD').forEach((part, index) => {
+    if (index > 0) button.append(document.createElement('wbr'));
+    button.append(part);
+  });
   // The name is the words on the key, as a voice command says them.
   button.setAttribute('aria-label', key.name || key.label);
   if (key.wide) button.className = 'wide';
