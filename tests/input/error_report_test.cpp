@@ -152,7 +152,7 @@ TEST_F(ErrorTrapping, ErrorsThreeHundredToThreeFifteenEndTheProgramAfterAnOkBox)
         auto isolated = make_test_runtime(fresh);
         isolated->error_trap.error_handler = 1; // the drill's handler does not get these
         bool handler_entered = false;
-        isolated->drill_main = [&](Runtime&) { handler_entered = true; };
+        isolated->drill_main = [&](InputRuntime&) { handler_entered = true; };
         raise_error(*isolated, c.number);
         try {
             dispatch_events(*isolated, 7);

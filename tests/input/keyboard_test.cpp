@@ -273,7 +273,7 @@ TEST_F(Keyboard, StoringAnEntryWakesTheDrill)
 TEST_F(Keyboard, AltEnterAdvancesTheFullScreenCycleAndStoresNothing)
 {
     int cycles = 0;
-    runtime->fullscreen_key = [&](Runtime&) { ++cycles; };
+    runtime->fullscreen_key = [&](InputRuntime&) { ++cycles; };
     press({ "Alt+Enter", { key_right_alt }, 13 });
     EXPECT_EQ(cycles, 1);
     EXPECT_TRUE(buffered().empty());

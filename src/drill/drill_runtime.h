@@ -1,0 +1,18 @@
+#pragma once
+// The drill's record over the input's: the drill's state and its printer page.
+
+#include "drill/drill_state.h"
+#include "drill/printer_state.h"
+#include "input/input_runtime.h"
+
+#include <cstdint>
+#include <functional>
+
+struct DrillRuntime : InputRuntime {
+    PrinterState printer;
+    DrillState drill;
+
+    // Called on the drill thread after every step of the drill with the step's
+    // line; empty in the program, set by tests that must see a screen between two steps.
+    std::function<void(DrillRuntime&, std::int32_t line)> step_observer;
+};
