@@ -4,6 +4,7 @@
 #include "display/command_line.h"
 #include "display/program.h"
 #include "platform/console.h"
+#include "platform/program_file.h"
 #include "platform/results_files.h"
 #include "platform/results_table.h"
 #include "runtime.h"
@@ -27,7 +28,8 @@ int print_results_table(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    const CommandLine command = read_command_line(argc, argv);
+    const std::vector<std::string> arguments = program_arguments(argc, argv);
+    const CommandLine command = read_command_line(std::vector<std::string_view>(arguments.begin(), arguments.end()));
     if (!command.results_table_folder.empty()) {
         use_parent_console();
         return print_results_table(command.results_table_folder);
