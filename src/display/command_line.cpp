@@ -33,6 +33,8 @@ std::string help_text()
           "                               the default) or 50 over 49 mm (fiftieths)\n"
           "      --zero-error             each reading's caliper has a zero error, shown\n"
           "                               closed first; the answer is the reading less it\n"
+          "      --explain                after a wrong answer show the reading again,\n"
+          "                               spelled out, with the kind of mistake\n"
           "      --results=FOLDER         after each round's statistics, write its results\n"
           "                               as one CSV file into FOLDER (a shared folder of\n"
           "                               the lab); a round that cannot be written there\n"
@@ -45,6 +47,7 @@ std::string help_text()
           "\n"
           "Keys:\n"
           "  F1                      ask whether to leave (S leaves, N goes on)\n"
+          "  Left, Right             move the magnified view of the 50-division vernier\n"
           "  Alt+Enter               window, stretched, stretched smooth, aspect,\n"
           "                          aspect smooth, and back to the window\n"
           "  Pause                   freeze the drill; the next key resumes it\n"
@@ -88,8 +91,8 @@ std::string usage_line()
 {
     return "Usage: " + std::string(program)
         + " [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
-          "               [--zero-error] [--results=FOLDER] [--results-table=FOLDER]\n"
-          "               [-h | --help] [--version]\n";
+          "               [--zero-error] [--explain] [--results=FOLDER]\n"
+          "               [--results-table=FOLDER] [-h | --help] [--version]\n";
 }
 
 CommandLine read_command_line(const std::vector<std::string_view>& arguments)

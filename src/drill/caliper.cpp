@@ -6,7 +6,6 @@ Caliper caliper_of_divisions(std::int32_t divisions)
     if (divisions == 10) {
         // 18 pixels against the main scale's 20: the neighbours of the
         // coinciding line stand two pixels off theirs.
-        caliper.name = "DECIMALE";
         caliper.divisions = 10;
         caliper.vernier_span_mm = 9;
         caliper.least_count = 0.1F;
@@ -20,7 +19,6 @@ Caliper caliper_of_divisions(std::int32_t divisions)
         // A fiftieth of a millimetre shows only from 50 pixels a millimetre
         // on (49 against 50); the 2450 pixels of the vernier are seen in six
         // views 10 mm apart, the last reaching past its end.
-        caliper.name = "CINQUANTESIMALE";
         caliper.divisions = 50;
         caliper.vernier_span_mm = 49;
         caliper.least_count = 0.02F;

@@ -8,8 +8,6 @@
 #include <cstdint>
 
 struct Caliper {
-    // The vernier's Italian name, for the results.
-    const char* name = "VENTESIMALE";
     // Vernier lines after the zero, and the main-scale millimetres they span.
     std::int32_t divisions = 20;
     float vernier_span_mm = 19;

@@ -2,6 +2,9 @@
 // The caliper drill: its main routine and the screens it is made of. All of
 // it runs on the drill thread.
 
+#include <cstdint>
+#include <functional>
+
 struct Runtime;
 
 // The drill's main routine. Entered once at start-up, it never returns by
@@ -26,6 +29,18 @@ void timed_pause(Runtime& runtime, unsigned return_point);
 void draw_overview_frame(Runtime& runtime, float scale_shift);
 void draw_overview_jaw(Runtime& runtime, bool opened);
 void draw_magnified_view(Runtime& runtime);
+
+// A key in a magnified view of a caliper seen in several views: ← and →
+// move the view, clear it and call `redraw` (towards an end already in view
+// they do nothing), giving true; any other key goes into last_key as
+// wait_chars(1) would take it, giving false.
+bool take_key_or_move_view(Runtime& runtime, std::int32_t line, const std::function<void()>& redraw);
+// Waits for a key that is not a move of the view.
+void wait_on_the_view(Runtime& runtime, std::int32_t line, const std::function<void()>& redraw);
+
+// After a wrong answer: the reading shown and spelled out, and what kind
+// of mistake the answer looks like.
+void explain_reading(Runtime& runtime);
 
 // F1's handler and the drill's error handler.
 void exit_question(Runtime& runtime);

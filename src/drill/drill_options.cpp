@@ -4,10 +4,11 @@
 #include "platform/printable_text.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
-constexpr std::array<std::string_view, 2> option_names { "vernier", "zero-error" };
+constexpr std::array<std::string_view, 3> option_names { "vernier", "zero-error", "explain" };
 
 std::string quoted(std::string_view text)
 {
@@ -56,15 +57,41 @@ DrillOptionsReading read_drill_options(std::span<const GivenOption> given)
             }
         } else if (option.value) {
             return refuse(option, std::string(option.name) + " takes no value");
-        } else {
+        } else if (option.name == "zero-error") {
             reading.options.zero_error = true;
+        } else {
+            reading.options.explain = true;
         }
     }
     return reading;
+}
+
+DrillOptionsReading read_link_options(std::string_view query)
+{
+    if (query.starts_with("?")) {
+        query.remove_prefix(1);
+    }
+    std::vector<GivenOption> given;
+    while (!query.empty()) {
+        const std::size_t end = query.find('&');
+        const std::string_view part = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view {} : query.substr(end + 1);
+        if (part.empty()) {
+            continue;
+        }
+        const std::size_t equals = part.find('=');
+        if (equals == std::string_view::npos) {
+            given.push_back({ part, std::nullopt, part });
+        } else {
+            given.push_back({ part.substr(0, equals), part.substr(equals + 1), part });
+        }
+    }
+    return read_drill_options(given);
 }
 
 void apply_drill_options(DrillState& drill, const DrillOptions& options)
 {
     drill.caliper = caliper_of_divisions(options.vernier_divisions);
     drill.zero_error = options.zero_error;
+    drill.explain = options.explain;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The drill's options, one name each wherever they are given: the desktop's
-// command line (--vernier=50, --zero-error) and the page's link
-// (calibro.html?vernier=50&zero-error). Each place splits its own
+// command line (--vernier=50, --zero-error, --explain) and the page's link
+// (calibro.html?vernier=50&zero-error&explain). Each place splits its own
 // syntax into names and values; this one pure function reads them, so that
 // an option means the same and is refused the same everywhere.
 
@@ -17,6 +17,7 @@ struct DrillState;
 struct DrillOptions {
     std::int32_t vernier_divisions = 20;
     bool zero_error = false;
+    bool explain = false;
 };
 
 // One option as given: its name without the place's prefix ("vernier"), its
@@ -36,6 +37,10 @@ struct DrillOptionsReading {
 
 [[nodiscard]] bool is_drill_option(std::string_view name);
 [[nodiscard]] DrillOptionsReading read_drill_options(std::span<const GivenOption> given);
+// The options of the page's link, its query ("?vernier=50&zero-error", the
+// "?" optional): parts between "&", each a name or name=value, empty parts
+// skipped; then read as above.
+[[nodiscard]] DrillOptionsReading read_link_options(std::string_view query);
 
 // The caliper and the switches the drill runs with.
 void apply_drill_options(DrillState& drill, const DrillOptions& options);

@@ -14,10 +14,11 @@ inline constexpr int drill_list_size = 101;
 using DrillList = std::array<ByteString, drill_list_size>;
 
 struct DrillState {
-    // The caliper of the readings and whether each has a zero error, set
-    // before the drill starts.
+    // The caliper of the readings, whether each has a zero error and
+    // whether a wrong answer is explained, set before the drill starts.
     Caliper caliper;
     bool zero_error = false;
+    bool explain = false;
     // The magnified view shown of a caliper seen in several (0 the first).
     float view = 0;
     float screen_mode = 0;

@@ -43,10 +43,6 @@ void draw_zero_error(Runtime& runtime)
     }
 }
 
-// Waits for a key; on a caliper seen in several views the arrows move the
-// view meanwhile.
-void wait_on_the_view(Runtime& runtime, std::int32_t line);
-
 // The closed caliper magnified: its vernier's zero stands off the main
 // scale's zero by the zero error, which the student reads first.
 void show_zero_error(Runtime& runtime)
@@ -61,7 +57,7 @@ void show_zero_error(Runtime& runtime)
     print_line(runtime, line, "  A BECCHI CHIUSI IL NONIO LEGGE L'ERRORE DI ZERO (NEGATIVO SE A SINISTRA).");
     print_line(runtime, line, "  " + zero_error_rule + ".");
     print_staying(runtime, line, "PREMI UN TASTO PER CONTINUARE...");
-    wait_on_the_view(runtime, line);
+    wait_on_the_view(runtime, line, [&] { draw_magnified_view(runtime); });
     step(runtime, line, [&] { clear_screen(runtime); });
 }
 
@@ -114,6 +110,7 @@ void show_caliper(Runtime& runtime)
         const float divisions = static_cast<float>(d.caliper.divisions);
         d.fraction
             = static_cast<float>(integer_part(divisions * next_random(runtime)) / static_cast<double>(divisions));
+        d.view = 0;
     });
     if (d.zero_error) {
         // The vernier reads the measure plus the zero error.
@@ -124,7 +121,6 @@ void show_caliper(Runtime& runtime)
             place_vernier_at(d, measure_counts + static_cast<double>(d.caliper.zero_error_counts));
         });
     }
-    step(runtime, line, [&] { d.view = 0; });
     print_item(runtime, line, "      LETT. IMPOSTATE:");
     print_number_item(runtime, line, d.readings_total);
     print_item(runtime, line, ByteString(" --->  LETTURA n") + '\xA7');
@@ -136,53 +132,18 @@ void show_caliper(Runtime& runtime)
     draw_reading_view(runtime);
 }
 
-// The arrows move the magnified view of a caliper seen in several views;
-// their two bytes must be told apart, which wait_chars's one byte cannot.
-// Every other key ends as wait_chars(1) would end it, in `last_key`, and
-// gives false; a move redraws the view and the field and gives true.
-bool take_key_or_move_view(Runtime& runtime, std::int32_t line, bool answer_field)
+// The reading's view after a move, with the answer field as it was and the
+// cursor where the confirmation expects it.
+void redraw_answer_view(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
-    ByteString key;
-    while (key.empty()) {
-        poll_key(runtime, line, key, KeyWait::key_only);
-    }
-    const ByteString left { '\0', 'K' };
-    const ByteString right { '\0', 'M' };
-    const float views = static_cast<float>(d.caliper.views);
-    const bool moves = (key == left && d.view > 0) || (key == right && d.view < views - 1);
-    if (!moves) {
-        step(runtime, line, [&] { d.last_key = key.substr(0, 1); });
-        return false;
-    }
-    step(runtime, line, [&] { d.view = d.view + (key == left ? -1.0F : 1.0F); });
-    // Everything between the header and the answer's row.
-    step(runtime, line, [&] {
-        draw_line(runtime, 0, 14, 639, as_integer(14 * (d.label_row + 12)) - 1, 0, filled_box, 0,
-            first_point_given | line_color_given);
-    });
-    if (!answer_field) {
-        draw_magnified_view(runtime);
-        return true;
-    }
+    const std::int32_t line = 15;
     draw_reading_view(runtime);
-    // The field as it was, the cursor where the confirmation expects it.
     const auto answer_row = as_integer(d.label_row + 13);
     step(runtime, line, [&] { locate_cursor(runtime, answer_row, 45); });
     print_line(runtime, line, d.blank_field);
     step(runtime, line, [&] { locate_cursor(runtime, answer_row, 45); });
     print_line(runtime, line, d.typed_text);
-    return true;
-}
-
-void wait_on_the_view(Runtime& runtime, std::int32_t line)
-{
-    DrillState& d = runtime.drill;
-    if (d.caliper.views > 1) {
-        while (take_key_or_move_view(runtime, line, false)) { }
-    } else {
-        step(runtime, line, [&] { d.last_key = wait_chars(runtime, 1); });
-    }
 }
 
 void take_answer(Runtime& runtime)
@@ -201,7 +162,7 @@ line_14:
 line_15:
     numbered_line(runtime, 15);
     if (d.caliper.views > 1) {
-        if (take_key_or_move_view(runtime, 15, true)) {
+        if (take_key_or_move_view(runtime, 15, [&] { redraw_answer_view(runtime); })) {
             goto line_15;
         }
     } else {
@@ -277,10 +238,11 @@ void judge_answer(Runtime& runtime)
             *entry = d.right_text;
         }
     });
-    if (test_step(runtime, line, [&] {
-            return std::fabs((((d.answer_value - d.units) - d.fraction) - 10 * d.tens) + zero_error_mm(d.caliper))
-                < d.caliper.tolerance;
-        })) {
+    const bool right = test_step(runtime, line, [&] {
+        return std::fabs((((d.answer_value - d.units) - d.fraction) - 10 * d.tens) + zero_error_mm(d.caliper))
+            < d.caliper.tolerance;
+    });
+    if (right) {
         step(runtime, line, [&] { set_color(runtime, 8, 0, 0, foreground_given); });
         step(runtime, line, [&] { d.right_count = d.right_count + 1; });
         step(runtime, line, [&] {
@@ -305,6 +267,9 @@ void judge_answer(Runtime& runtime)
     }
     print_staying(runtime, line, "PREMI UN TASTO PER CONTINUARE...");
     step(runtime, line, [&] { d.last_key = wait_chars(runtime, 1); });
+    if (d.explain && !right) {
+        explain_reading(runtime);
+    }
     step(runtime, line, [&] { clear_screen(runtime); });
 }
 

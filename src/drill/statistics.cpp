@@ -25,12 +25,14 @@ const ByteString measure_mark(1, '\xAF');
 // and the options of the run when they are not the plain drill's.
 bool names_the_caliper(const DrillState& d)
 {
-    return !is_default_caliper(d.caliper) || d.zero_error;
+    return !is_default_caliper(d.caliper) || d.zero_error || d.explain;
 }
 
+// The caliper and its options in words, for the results' line and file.
 ByteString caliper_words(const DrillState& d)
 {
-    return ByteString("NONIO ") + d.caliper.name + (d.zero_error ? ", CON ERRORE DI ZERO" : "");
+    return "NONIO 1/" + trim_left(format_number(static_cast<float>(d.caliper.divisions)))
+        + (d.zero_error ? ", ERRORE DI ZERO" : "") + (d.explain ? ", SPIEGAZIONI" : "");
 }
 
 ByteString caliper_line(const DrillState& d)

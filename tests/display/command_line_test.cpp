@@ -11,8 +11,8 @@
 namespace {
 
 const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
-                          "               [--zero-error] [--results=FOLDER] [--results-table=FOLDER]\n"
-                          "               [-h | --help] [--version]\n";
+                          "               [--zero-error] [--explain] [--results=FOLDER]\n"
+                          "               [--results-table=FOLDER] [-h | --help] [--version]\n";
 
 TEST(CommandLine, RunsTheDrillInTheWindowOrInTheFullScreenPositionAsked)
 {
@@ -43,13 +43,14 @@ TEST(CommandLine, RunsTheDrillInTheWindowOrInTheFullScreenPositionAsked)
     }
 }
 
-TEST(CommandLine, TheDrillsOptionsChooseTheCaliperAndItsZeroError)
+TEST(CommandLine, TheDrillsOptionsChooseTheCaliperItsZeroErrorAndTheExplanations)
 {
     struct Case {
         std::vector<std::string_view> arguments;
         int divisions;
         bool zero_error;
         StartPosition start;
+        bool explain = false;
     };
     const Case cases[] = {
         { {}, 20, false, StartPosition::windowed },
@@ -59,6 +60,8 @@ TEST(CommandLine, TheDrillsOptionsChooseTheCaliperAndItsZeroError)
         { { "--fullscreen=stretched", "--vernier=10" }, 10, false, StartPosition::stretched },
         { { "--zero-error" }, 20, true, StartPosition::windowed },
         { { "--zero-error", "--vernier=50" }, 50, true, StartPosition::windowed },
+        { { "--explain" }, 20, false, StartPosition::windowed, true },
+        { { "--vernier=10", "--explain", "--zero-error", "-f" }, 10, true, StartPosition::aspect, true },
     };
     for (const Case& c : cases) {
         const CommandLine command = read_command_line(c.arguments);
@@ -66,6 +69,7 @@ TEST(CommandLine, TheDrillsOptionsChooseTheCaliperAndItsZeroError)
         EXPECT_TRUE(command.run_drill) << arguments;
         EXPECT_EQ(command.drill.vernier_divisions, c.divisions) << arguments;
         EXPECT_EQ(command.drill.zero_error, c.zero_error) << arguments;
+        EXPECT_EQ(command.drill.explain, c.explain) << arguments;
         EXPECT_EQ(command.start, c.start) << arguments;
         EXPECT_EQ(command.standard_error, "") << arguments;
     }
@@ -131,10 +135,10 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithoutTheDrill)
 TEST(CommandLine, HelpNamesTheOptionsTheKeysAndWherePrintingGoes)
 {
     const std::string help = read_command_line({ "--help" }).standard_output;
-    for (const char* part : { "-f, --fullscreen[=POSITION]", "--vernier=DIVISIONS", "--zero-error", "stretched",
-             "stretched-smooth", "aspect-smooth", "-h, --help", "--version", "Alt+Enter", "F1", "Pause", "CUPS",
-             "lpadmin -d QUEUE", "lpoptions -d QUEUE", "standard error", "--results=FOLDER", "--results-table=FOLDER",
-             "~/.local/share/calibro/pending", "%LOCALAPPDATA%\\Calibro\\pending" }) {
+    for (const char* part : { "-f, --fullscreen[=POSITION]", "--vernier=DIVISIONS", "--zero-error", "--explain",
+             "stretched", "stretched-smooth", "aspect-smooth", "-h, --help", "--version", "Alt+Enter", "F1", "Pause",
+             "CUPS", "lpadmin -d QUEUE", "lpoptions -d QUEUE", "standard error", "--results=FOLDER",
+             "--results-table=FOLDER", "~/.local/share/calibro/pending", "%LOCALAPPDATA%\\Calibro\\pending" }) {
         EXPECT_NE(help.find(part), std::string::npos) << part << " is not in\n" << help;
     }
     for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -185,6 +189,8 @@ TEST(CommandLine, AnythingElseIsRefusedWithOneLineNamingItThenTheUsage)
         { { "--results=" }, "'--results=' needs a folder: --results=FOLDER" },
         { { "--results=a", "--results=b" }, "'--results=b': results is given twice" },
         { { "--results-table=" }, "'--results-table=' needs a folder: --results-table=FOLDER" },
+        { { "--explain=yes" }, "'--explain=yes': explain takes no value" },
+        { { "--explain", "--explain" }, "'--explain': explain is given twice" },
         // the first bad argument is named, even after a good one or before help
         { { "-f", "--bogus", "stray" }, "unknown option '--bogus'" },
         { { "stray", "--help" }, "unexpected argument 'stray'" },

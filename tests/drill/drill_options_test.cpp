@@ -31,6 +31,7 @@ TEST(DrillOptions, ReadsTheOptionsOrRefusesTheFirstMalformedOneQuotingIt)
         int divisions;
         std::string complaint;
         bool zero_error = false;
+        bool explain = false;
     };
     const Case cases[] = {
         { {}, 20, "" },
@@ -56,6 +57,10 @@ TEST(DrillOptions, ReadsTheOptionsOrRefusesTheFirstMalformedOneQuotingIt)
         { { valued("zero-error", "yes", "--zero-error=yes") }, 20, "'--zero-error=yes': zero-error takes no value" },
         { { flag("zero-error", "zero-error"), flag("zero-error", "zero-error") }, 20,
             "'zero-error': zero-error is given twice" },
+        { { flag("explain", "explain"), valued("vernier", "10", "vernier=10") }, 10, "", false, true },
+        { { flag("explain", "explain"), flag("zero-error", "zero-error") }, 20, "", true, true },
+        { { valued("explain", "1", "explain=1") }, 20, "'explain=1': explain takes no value" },
+        { { flag("explain", "explain"), flag("explain", "--explain") }, 20, "'--explain': explain is given twice" },
     };
     for (const Case& c : cases) {
         const DrillOptionsReading reading = read_drill_options(c.given);
@@ -63,6 +68,40 @@ TEST(DrillOptions, ReadsTheOptionsOrRefusesTheFirstMalformedOneQuotingIt)
         EXPECT_EQ(reading.complaint, c.complaint) << given;
         EXPECT_EQ(reading.options.vernier_divisions, c.divisions) << given;
         EXPECT_EQ(reading.options.zero_error, c.zero_error) << given;
+        EXPECT_EQ(reading.options.explain, c.explain) << given;
+    }
+}
+
+TEST(DrillOptions, ThePagesLinkIsReadByTheSameRules)
+{
+    struct Case {
+        const char* query;
+        int divisions;
+        bool zero_error;
+        bool explain;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        { "", 20, false, false, "" },
+        { "?", 20, false, false, "" },
+        { "?vernier=50&zero-error&explain", 50, true, true, "" },
+        { "explain&vernier=10", 10, false, true, "" },
+        { "&&zero-error&", 20, true, false, "" },
+        { "?vernier=15", 20, false, false, "'vernier=15': the vernier has 10, 20 or 50 divisions" },
+        { "?vernier", 20, false, false, "'vernier': the vernier has 10, 20 or 50 divisions" },
+        { "?vernier=10&vernier=50", 20, false, false, "'vernier=50': vernier is given twice" },
+        { "?zero-error=", 20, false, false, "'zero-error=': zero-error takes no value" },
+        { "?explain=1&bogus", 20, false, false, "'explain=1': explain takes no value" },
+        { "?zoom=2&vernier=50", 20, false, false, "'zoom=2': not an option of the drill" },
+        { "??vernier=50", 20, false, false, "'?vernier=50': not an option of the drill" },
+        { "?vernier=50=1", 20, false, false, "'vernier=50=1': the vernier has 10, 20 or 50 divisions" },
+    };
+    for (const Case& c : cases) {
+        const DrillOptionsReading reading = read_link_options(c.query);
+        EXPECT_EQ(reading.complaint, c.complaint) << c.query;
+        EXPECT_EQ(reading.options.vernier_divisions, c.divisions) << c.query;
+        EXPECT_EQ(reading.options.zero_error, c.zero_error) << c.query;
+        EXPECT_EQ(reading.options.explain, c.explain) << c.query;
     }
 }
 

@@ -324,7 +324,7 @@ TEST_P(VernierRound, ZeroErrorReadOffTheClosedCaliperAndSubtracted)
     EXPECT_TRUE(negative && positive) << "zero errors of one sign only";
     EXPECT_EQ(trimmed(drill.row(3)), "NUMERO LETTURE: 10     NUMERO ERRORI: " + std::to_string(wrong));
     EXPECT_EQ(trimmed(drill.row(5)),
-        std::string("                       CALIBRO: NONIO ") + caliper.name + ", CON ERRORE DI ZERO");
+        "                       CALIBRO: NONIO 1/" + std::to_string(divisions) + ", ERRORE DI ZERO");
 }
 
 INSTANTIATE_TEST_SUITE_P(Verniers, VernierRound, ::testing::Values(10, 20, 50),

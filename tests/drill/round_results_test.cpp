@@ -46,7 +46,7 @@ TEST(RoundResultsOfTheDrill, TheStatisticsHandOverEachReadingWithItsMeasureAnswe
         ASSERT_EQ(rounds.size(), 1U) << "handed over before the question is answered";
         const RoundResults& round = rounds[0];
         EXPECT_EQ(round.student, "MARIO");
-        EXPECT_EQ(round.options, "NONIO VENTESIMALE");
+        EXPECT_EQ(round.options, "NONIO 1/20");
         EXPECT_EQ(round.readings, 10);
         EXPECT_EQ(round.errors, 4);
         ASSERT_EQ(round.rows.size(), 10U);

@@ -114,25 +114,6 @@ TEST(Statistics, MixedRunIsShownAndPrintedWithEachAnswersOwnMeasure)
     EXPECT_EQ(drill.platform_pages().size(), 1U);
 }
 
-TEST(Statistics, NoPageWhenTheStudentDeclines)
-{
-    ReadingDrill drill;
-    drill.start("ANNA");
-    for (int i = 0; i < 10; ++i) {
-        drill.open_at({ 0, i, 0 });
-        drill.answer(i % 3 == 0 ? "99" : std::to_string(i).c_str());
-        drill.next();
-    }
-    EXPECT_EQ(trimmed(drill.row(3)), "NUMERO LETTURE: 10     NUMERO ERRORI: 4");
-    drill.press('n');
-    drill.harness.advance_clock(60000);
-    check_printer_page(*drill.harness.runtime);
-    print_pending_page(*drill.harness.runtime);
-    EXPECT_TRUE(drill.platform_pages().empty());
-    EXPECT_EQ(drill.harness.runtime->printer.printer_page, nullptr);
-    EXPECT_EQ(trimmed(drill.row(5)), "  NOME ALUNNO:");
-}
-
 TEST(Statistics, ARunOfAnotherVernierNamesItsCaliperUnderTheNameOnScreenAndOnPaper)
 {
     struct Case {
@@ -140,8 +121,8 @@ TEST(Statistics, ARunOfAnotherVernierNamesItsCaliperUnderTheNameOnScreenAndOnPap
         const char* named;
     };
     const Case cases[] = {
-        { 10, "                       CALIBRO: NONIO DECIMALE" },
-        { 50, "                       CALIBRO: NONIO CINQUANTESIMALE" },
+        { 10, "                       CALIBRO: NONIO 1/10" },
+        { 50, "                       CALIBRO: NONIO 1/50" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisions);
@@ -174,6 +155,25 @@ TEST(Statistics, ARunOfAnotherVernierNamesItsCaliperUnderTheNameOnScreenAndOnPap
         EXPECT_EQ(trimmed(row_text(paper, 5, 15)), c.named);
         EXPECT_EQ(trimmed(row_text(paper, 6, 15)), "                  RISPOSTE ESATTE:");
     }
+}
+
+TEST(Statistics, NoPageWhenTheStudentDeclines)
+{
+    ReadingDrill drill;
+    drill.start("ANNA");
+    for (int i = 0; i < 10; ++i) {
+        drill.open_at({ 0, i, 0 });
+        drill.answer(i % 3 == 0 ? "99" : std::to_string(i).c_str());
+        drill.next();
+    }
+    EXPECT_EQ(trimmed(drill.row(3)), "NUMERO LETTURE: 10     NUMERO ERRORI: 4");
+    drill.press('n');
+    drill.harness.advance_clock(60000);
+    check_printer_page(*drill.harness.runtime);
+    print_pending_page(*drill.harness.runtime);
+    EXPECT_TRUE(drill.platform_pages().empty());
+    EXPECT_EQ(drill.harness.runtime->printer.printer_page, nullptr);
+    EXPECT_EQ(trimmed(drill.row(5)), "  NOME ALUNNO:");
 }
 
 } // namespace

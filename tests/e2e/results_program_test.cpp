@@ -119,7 +119,7 @@ TEST_F(ResultsProgram, ARoundLeavesItsFileInTheFolderGivenRelativeToWhereTheProg
     ASSERT_EQ(round.size(), 8U);
     EXPECT_EQ(name.substr(8, 10), round[0]) << "the date of the name and of the row";
     EXPECT_EQ(round[3], "MARIO");
-    EXPECT_EQ(round[4], "NONIO VENTESIMALE");
+    EXPECT_EQ(round[4], "NONIO 1/20");
     EXPECT_EQ(round[5], "10");
     int errors = 0;
     for (int i = 1; i <= 10; ++i) {
@@ -175,7 +175,7 @@ TEST(ResultsTableProgram, TablesTheRoundsOldestFirstAndNamesWhatItLeavesOut)
         std::ofstream(folder.path() / name, std::ios::binary) << text;
     };
     RoundResults round;
-    round.options = "NONIO VENTESIMALE";
+    round.options = "NONIO 1/20";
     round.readings = 1;
     round.errors = 0;
     round.rows = { { 1, " 1", "1", true } };
@@ -196,8 +196,8 @@ TEST(ResultsTableProgram, TablesTheRoundsOldestFirstAndNamesWhatItLeavesOut)
     EXPECT_EQ(result.output,
         std::string(utf8_byte_order_mark)
             + "data;ora;computer;studente;opzioni;letture;errori;punteggio\r\n"
-              "2027-01-03;09:59:30;PC01;ANNA;NONIO VENTESIMALE;1;0;1\r\n"
-              "2027-01-03;10:05:00;PC02;\"LUCA; \"\"IL MAGO\"\"\";NONIO VENTESIMALE;1;0;1\r\n");
+              "2027-01-03;09:59:30;PC01;ANNA;NONIO 1/20;1;0;1\r\n"
+              "2027-01-03;10:05:00;PC02;\"LUCA; \"\"IL MAGO\"\"\";NONIO 1/20;1;0;1\r\n");
     for (const std::string& left_out : { (folder.path() / "voti.csv").string() + ": not a results file of calibro",
              (folder.path() / results_file_name(later, "CUT", 1)).string() + ": not a results file of calibro",
              (folder.path() / temporary_file_name(results_file_name(later, "X", 1), "99-1-1")).string()

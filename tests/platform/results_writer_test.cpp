@@ -30,7 +30,7 @@ RoundResults round_of(const std::string& student, int readings = 2)
 {
     RoundResults round;
     round.student = student;
-    round.options = "NONIO VENTESIMALE";
+    round.options = "NONIO 1/20";
     round.readings = readings;
     round.errors = 1;
     for (int i = 1; i <= readings; ++i) {
