@@ -54,32 +54,6 @@ protected:
         pending = data_home.path() / "calibro" / "pending";
     }
 
-    // Ten readings answered "1", to the print question.
-    void play_a_round()
-    {
-        ASSERT_NO_FATAL_FAILURE(reach_count_screen());
-        press({ "s" });
-        for (int reading = 1; reading <= 10; ++reading) {
-            press({ "space", "space" });
-            ASSERT_TRUE(
-                wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
-                << "reading " << reading;
-            press({ "1", "Return", "s" });
-            ASSERT_TRUE(wait_until(
-                [&] {
-                    return window_has_text(server.display(), window, "RISPOSTA ESATTA")
-                        || window_has_text(server.display(), window, "RISPOSTA ERRATA");
-                },
-                scaled(10s)))
-                << "no verdict for reading " << reading;
-            press({ "space" });
-            ASSERT_TRUE(wait_until(
-                [&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)));
-        }
-        ASSERT_TRUE(wait_until(
-            [&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, scaled(10s)));
-    }
-
     void close_and_end()
     {
         ASSERT_TRUE(request_window_close(server.display(), window));
@@ -102,7 +76,7 @@ TEST_F(ResultsProgram, ARoundLeavesItsFileInTheFolderGivenRelativeToWhereTheProg
     start_program({ "--results=classe" });
     fs::current_path(here);
     ASSERT_NE(window, 0UL);
-    ASSERT_NO_FATAL_FAILURE(play_a_round());
+    ASSERT_NO_FATAL_FAILURE(play_ten_readings_to_the_print_question());
     ASSERT_TRUE(wait_until([&] { return names_in(folder).size() == 1; }, scaled(10s))) << program->standard_error();
     const std::string name = names_in(folder)[0];
     char host[256] = {};
@@ -147,7 +121,7 @@ TEST_F(ResultsProgram, AMissingFolderKeepsTheRoundPendingAndTheNextStartMovesIt)
     const fs::path folder = share.path() / "not-mounted";
     start_program({ "--results=" + folder.string() });
     ASSERT_NE(window, 0UL);
-    ASSERT_NO_FATAL_FAILURE(play_a_round());
+    ASSERT_NO_FATAL_FAILURE(play_ten_readings_to_the_print_question());
     ASSERT_TRUE(wait_until([&] { return names_in(pending).size() == 1; }, scaled(10s))) << program->standard_error();
     const std::string name = names_in(pending)[0];
     ASSERT_NO_FATAL_FAILURE(close_and_end());
