@@ -2,7 +2,6 @@
 // the statistics, before the print question is answered, every reading
 // with its own measure, the answer as typed and its verdict.
 
-#include "cups_server.h"
 #include "platform/results_csv.h"
 #include "platform/results_writer.h"
 #include "reading_support.h"
@@ -71,6 +70,18 @@ TEST(RoundResultsOfTheDrill, TheStatisticsHandOverEachReadingWithItsMeasureAnswe
     }
 }
 
+// A folder of its own under the system's temporary folder, removed at the end.
+struct ScratchFolder {
+    ScratchFolder()
+        : path(std::filesystem::temp_directory_path()
+            / ("calibro-round-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
 // The system's file calls behind a share that hangs on every write until
 // the test lets it go.
 class HangingShare final : public ResultsFiles {
@@ -125,10 +136,10 @@ bool some_row_holds(ReadingDrill& drill, const std::string& text)
 
 TEST(RoundResultsOfTheDrill, AShareThatHangsHoldsNeitherThePrintQuestionNorTheNextStudent)
 {
-    TemporaryDirectory share;
+    const ScratchFolder share;
     HangingShare files;
     ResultsWriter writer(files, [](std::string_view) {});
-    writer.keep_rounds_in(share.path().string());
+    writer.keep_rounds_in(share.path.string());
     ReadingDrill drill;
     drill.harness.runtime->platform.results = &writer;
     run_mixed_readings(drill);
@@ -147,7 +158,7 @@ TEST(RoundResultsOfTheDrill, AShareThatHangsHoldsNeitherThePrintQuestionNorTheNe
     drill.harness.type("LUCA");
     ASSERT_TRUE(drill.harness.settle());
     EXPECT_TRUE(some_row_holds(drill, "LUCA"));
-    EXPECT_TRUE(std::filesystem::is_empty(share.path())) << "the write was to hang until now";
+    EXPECT_TRUE(std::filesystem::is_empty(share.path)) << "the write was to hang until now";
     {
         std::lock_guard lock(files.mutex);
         EXPECT_EQ(files.writer, writer.writer_thread());
@@ -155,7 +166,7 @@ TEST(RoundResultsOfTheDrill, AShareThatHangsHoldsNeitherThePrintQuestionNorTheNe
     }
     files.changed.notify_all();
     writer.finish_rounds();
-    EXPECT_FALSE(std::filesystem::is_empty(share.path()));
+    EXPECT_FALSE(std::filesystem::is_empty(share.path));
 }
 
 } // namespace
