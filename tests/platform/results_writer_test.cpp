@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +249,49 @@ TEST_F(ResultsWriting, ARoundTheFolderCannotTakeWaitsInThePendingFolderAndMovesA
                 + "\n");
         report.lines.clear();
     }
+}
+
+// A folder that its user may not write: written as nobody when the test
+// runs as root (whom no permission stops), else as the test's own user.
+TEST_F(ResultsWriting, AFolderTheUserMayNotWriteKeepsTheRoundPending)
+{
+    const fs::path target = share.path() / "sola-lettura";
+    fs::create_directory(target);
+    const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+        | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(target, read_and_enter);
+    fs::permissions(share.path(), read_and_enter | fs::perms::owner_write);
+    const bool as_root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (as_root) {
+        ASSERT_EQ(chown(data_home.path().c_str(), nobody, nobody), 0);
+    }
+    const fs::path lines_file = data_home.path() / "lines";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (as_root && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+            _exit(3);
+        }
+        std::string lines;
+        {
+            ResultsWriter writer(system_results_files(), [&](std::string_view line) { lines += line; });
+            writer.keep_rounds_in(target.string());
+            writer.keep_round(round_of("ANNA"));
+            writer.finish_rounds();
+        }
+        std::ofstream out(lines_file);
+        out << lines;
+        out.close();
+        _exit(out ? 0 : 4);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(names_in(target).empty());
+    ASSERT_EQ(names_in(pending).size(), 1U);
+    const std::string lines = text_of(lines_file);
+    EXPECT_NE(lines.find(target.string() + " cannot be written (Permission denied)"), std::string::npos) << lines;
 }
 
 TEST_F(ResultsWriting, AFolderThatVanishesAsTheFileIsWrittenLeavesItPendingUntilTheNextStart)
