@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/printer.h"
 #include "platform/process.h"
+#include "platform/round_results.h"
 #include "screen/errors.h"
 #include "screen/event_state.h"
 #include "screen/frame_lock.h"
@@ -25,6 +26,8 @@ struct PlatformServices {
     // How the drill rests: null to block on a thread of its own; the page's
     // hand-back in the browser.
     DrillHandBack* hand_back = nullptr;
+    // Where each round's results go; null where no folder was given a place.
+    ResultsKeeper* results = nullptr;
 };
 
 struct ScreenRuntime {

@@ -487,6 +487,34 @@ TEST_F(InstallerTest, StartMenuShortcutsStartTheInstalledProgramInItsFolder)
     }
 }
 
+// A whole room's install names the lab's results folder once: both
+// shortcuts hand it to the program, quoted, so a folder with blanks stays one
+// argument.
+TEST_F(InstallerTest, TheResultsPropertyGoesIntoBothShortcuts)
+{
+    const std::string folder = R"(\\server\classe 3B\calibro)";
+    const CommandOutput installed
+        = run_under_wine("", { "msiexec", "/i", windows_installer(), "RESULTS=" + folder, "/qn" }, scaled(180s));
+    ASSERT_EQ(installed.status, 0) << describe(installed);
+    const std::vector<fs::path> folders = existing(start_menu_folders(prefix_));
+    ASSERT_EQ(folders.size(), 1U);
+    const struct {
+        const char* file;
+        std::string arguments;
+    } shortcuts[] = {
+        { "Calibro.lnk", "\"--results=" + folder + "\"" },
+        { "Calibro (schermo intero).lnk", "--fullscreen \"--results=" + folder + "\"" },
+    };
+    for (const auto& expected : shortcuts) {
+        SCOPED_TRACE(expected.file);
+        std::string error;
+        const auto link = read_shell_link(folders.front() / expected.file, error);
+        ASSERT_TRUE(link.has_value()) << error;
+        EXPECT_EQ(link->arguments, expected.arguments);
+        EXPECT_TRUE(ends_with(link->local_base_path, installed_program_tail)) << link->local_base_path;
+    }
+}
+
 TEST_F(InstallerTest, RegistersTheProductForAddRemovePrograms)
 {
     ASSERT_NO_FATAL_FAILURE(install());
