@@ -100,7 +100,7 @@ struct Ledger {
     std::string failure;
 };
 
-void note_step(Ledger& ledger, Runtime& runtime, std::int32_t line)
+void note_step(Ledger& ledger, const DrillRuntime& runtime, std::int32_t line)
 {
     const DrillState& d = runtime.drill;
     if (line != ledger.last_line) {
@@ -415,7 +415,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ledger ledger; // outlives the drill thread, which the harness ends
     DrillHarness harness;
     harness.runtime->step_observer
-        = [&ledger](Runtime& runtime, std::int32_t line) { note_step(ledger, runtime, line); };
+        = [&ledger](DrillRuntime& runtime, std::int32_t line) { note_step(ledger, runtime, line); };
     harness.start_here();
     skip_opening_animation(harness, ledger);
     for (std::size_t i = 0; i + 1 < input.size(); i += 2) {

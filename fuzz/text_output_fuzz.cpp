@@ -560,7 +560,7 @@ private:
             const PaperScan scan = scan_paper(page->pixels.data(), page->pixels.size());
             if (!scan.only_ink_and_paper) {
                 wrong = "a colour other than black and white";
-            } else if (!scan.blank && printer.page_dirty == 0) {
+            } else if (!scan.blank && head.page_dirty == 0) {
                 wrong = "text that is not marked to be printed";
             }
         }
