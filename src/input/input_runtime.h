@@ -1,11 +1,12 @@
 #pragma once
 // The input's record over the screen's: keys, traps, the error trap, the
-// clock, and the hooks through which input starts what lies above it, set by
-// the layers that own it.
+// clock, the flags that end the program, and the hooks through which input
+// starts what lies above it, set by the layers that own it.
 
 #include "input/clock_state.h"
 #include "input/error_trap_state.h"
 #include "input/keyboard_state.h"
+#include "input/program_end_state.h"
 #include "input/trap_state.h"
 #include "screen/screen_runtime.h"
 
@@ -21,6 +22,7 @@ struct InputRuntime : ScreenRuntime {
     TrapState traps;
     ErrorTrapState error_trap;
     ClockState clock;
+    ProgramEndFlags program_end;
 
     // The drill's main routine. dispatch_events enters it again, as a nested
     // call on the drill thread, to run the exit question (trap entry) or the

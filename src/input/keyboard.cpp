@@ -120,7 +120,7 @@ bool key_is_held(InputRuntime& runtime, KeyCode code)
 
 void request_program_end(InputRuntime& runtime)
 {
-    runtime.shutdown.end_requested.store(1, std::memory_order_release);
+    runtime.program_end.end_requested.store(1, std::memory_order_release);
     wake_main_loop(runtime.main_loop_wakeup);
 }
 

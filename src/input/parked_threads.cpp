@@ -14,13 +14,13 @@
 
 void park_drill_thread(InputRuntime& runtime)
 {
-    runtime.shutdown.parked_threads.fetch_or(parked_drill, std::memory_order_acq_rel);
+    runtime.program_end.parked_threads.fetch_or(parked_drill, std::memory_order_acq_rel);
     for (;;) {
         const std::uint64_t mark = wake_mark(runtime.wakeup);
         // The only way out, and only for a test harness that must end the
         // thread it runs the drill on (and wakes it); the program itself
         // never sets it.
-        if (runtime.shutdown.release_parked_threads.load(std::memory_order_acquire)) {
+        if (runtime.program_end.release_parked_threads.load(std::memory_order_acquire)) {
             throw DrillThreadReleased {};
         }
         rest_until_woken(runtime.wakeup, mark);
@@ -75,7 +75,7 @@ void run_timer_thread(InputRuntime& runtime)
         }
     }
     lock.unlock();
-    runtime.shutdown.parked_threads.fetch_or(parked_timer, std::memory_order_acq_rel);
+    runtime.program_end.parked_threads.fetch_or(parked_timer, std::memory_order_acq_rel);
 }
 
 std::optional<std::chrono::milliseconds> look_at_timer_traps(InputRuntime& runtime)

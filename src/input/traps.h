@@ -32,7 +32,7 @@ void push_return_point(InputRuntime& runtime, std::uint32_t point);
 // Marks the drill thread parked and sleeps until the process ends.
 [[noreturn]] void park_drill_thread(InputRuntime& runtime);
 
-// Thrown out of park_drill_thread only when shutdown.release_parked_threads
+// Thrown out of park_drill_thread only when program_end.release_parked_threads
 // is set: the test harness's way to end the thread it runs the drill on.
 // The program never sets it, so no exception leaves an operation there.
 struct DrillThreadReleased { };

@@ -1,6 +1,6 @@
 #pragma once
 // The screen's record: the pages, errors and events, the drill's and the
-// main loop's rests, the frame handshake, the stop flags that end every wait,
+// main loop's rests, the frame handshake, the stop that ends every wait,
 // the print head, and the platform's services. Screen operations receive it;
 // the layers above derive their records from it, and Runtime is the whole.
 

@@ -154,7 +154,7 @@ int main(int argc, char** argv)
             return fail("the drill did not take the exit question's answer");
         }
         drill.harness.press('K');
-        if (!wait_until([&] { return (runtime.shutdown.parked_threads & parked_drill) != 0; }, 10s)) {
+        if (!wait_until([&] { return (runtime.program_end.parked_threads & parked_drill) != 0; }, 10s)) {
             return fail("the drill did not end");
         }
         if (runtime.print_head.page_dirty == 0 || !drill.harness.platform.printer.pages().empty()) {
