@@ -54,7 +54,7 @@ ByteString measure_of_answer(Runtime& runtime, const std::array<float, drill_lis
 }
 
 void answer_list_on_screen(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
-                           float count, float answer_colour)
+    float count, float answer_colour)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 100;
@@ -128,7 +128,7 @@ void printed_number(Runtime& runtime, std::int32_t line, float value)
 }
 
 void answer_list_on_paper(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
-                          float count, std::int32_t per_line, const ByteString& mark)
+    float count, std::int32_t per_line, const ByteString& mark)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 1024;
@@ -187,6 +187,10 @@ void statistics_and_report(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     statistics_screen(runtime);
+    tell_host(runtime,
+        { .kind = DrillEventKind::round_ended,
+            .right_count = as_integer(d.right_count),
+            .wrong_count = as_integer(d.wrong_count) });
     for (;;) {
         numbered_line(runtime, 1025);
         step(runtime, 1025, [&] { d.last_key = wait_chars(runtime, 1); });

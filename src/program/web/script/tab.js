@@ -2,7 +2,8 @@
 // full screen, the message box's dialog, the print layout and the ended
 // state. It only reports to the program (the calibro_* functions) and
 // carries out what the program asks, through CalibroTab; it keeps nothing,
-// stores nothing and sends nothing.
+// stores nothing and sends nothing, but to the school's learning platform
+// where it runs inside one.
 import { setTimer, cancelTimer, askForFrame } from './schedule.js';
 import { draw, enterFullScreen, leaveFullScreen } from './layout.js';
 import { openBox, closeBox } from './dialog.js';
@@ -10,6 +11,7 @@ import { queuePrint } from './printing.js';
 import { showEnded } from './ended.js';
 import { language } from './words.js';
 import { startUp } from './startup.js';
+import { drillEvent, finishPlatformSession, launchQuery, optionPairs, startPlatformSession } from './scorm.js';
 
 // What the program calls in the tab.
 globalThis.CalibroTab = {
@@ -22,7 +24,16 @@ globalThis.CalibroTab = {
   openBox,
   closeBox,
   queuePrint,
-  ended: showEnded,
+  ended(status) {
+    showEnded(status);
+    finishPlatformSession();
+  },
+  drillEvent,
+  // The drill's options as [name, value] pairs: the page's link's, or the
+  // learning platform's launch data.
+  launchOptions() {
+    return optionPairs(launchQuery());
+  },
   // The tab's language tag, in which the program labels its boxes.
   language() {
     return language;
@@ -38,3 +49,4 @@ globalThis.CalibroTab = {
 };
 
 startUp();
+startPlatformSession();

@@ -1,0 +1,26 @@
+#pragma once
+// What the drill tells whoever hosts it, as it happens: the page passes it
+// on to a learning platform. Nothing in the drill waits for, or depends on,
+// what the host does with it; the desktop hears nothing.
+
+#include <string_view>
+
+enum class DrillEventKind {
+    // The name form is empty and waits for the first letter.
+    name_asked,
+    // A reading's closed caliper is about to be shown.
+    reading_started,
+    // The verdict on an answer: the answer as typed, the right measure.
+    verdict,
+    // The statistics of a round are on the screen.
+    round_ended,
+};
+
+struct DrillEvent {
+    DrillEventKind kind = DrillEventKind::name_asked;
+    std::string_view typed;
+    std::string_view right_measure;
+    bool right = false;
+    int right_count = 0;
+    int wrong_count = 0;
+};
