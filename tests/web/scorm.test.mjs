@@ -63,6 +63,13 @@ async function openInPlatform(settings) {
   const frame = await page.waitForFrame((f) => f.url().includes('/calibro.html'));
   await frame.waitForFunction(() => window.CalibroTab && window.__activity && document.readyState === 'complete');
   await frame.evaluate(watchPage);
+  // Firefox runs the test's clock in a frame with the browser's own
+  // performance.now still in place: the frame's clock is the test's from here.
+  await frame.evaluate(() => {
+    if (performance.now !== window.__clock.now) {
+      Object.defineProperty(performance, 'now', { value: window.__clock.now, configurable: true, writable: true });
+    }
+  });
   await frame.evaluate(() => {
     window.__namesAsked = 0;
     const tell = CalibroTab.drillEvent;
@@ -261,7 +268,8 @@ test('the page alone, from disk or served, calls nothing and shows no error thro
     }
     await drill.runMixedReadings();
     await drill.expectPicture('drill_statistics_mixed');
-    assert.deepEqual(drill.problems, []);
+    // Firefox's own look for the served page's icon, which the page's policy refuses.
+    assert.deepEqual(drill.problems.filter((problem) => !/favicon\.ico/.test(problem)), []);
     await drill.close();
   }
 });
