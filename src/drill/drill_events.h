@@ -12,7 +12,7 @@ enum class DrillEventKind {
     reading_started,
     // The verdict on an answer: the answer as typed, the right measure.
     verdict,
-    // The statistics of a round are on the screen.
+    // The statistics of a round are on the screen, for the student named.
     round_ended,
 };
 
@@ -20,6 +20,8 @@ struct DrillEvent {
     DrillEventKind kind = DrillEventKind::name_asked;
     std::string_view typed;
     std::string_view right_measure;
+    // In the screen's code page, as the drill shows it.
+    std::string_view student_name;
     bool right = false;
     int right_count = 0;
     int wrong_count = 0;

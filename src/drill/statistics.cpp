@@ -189,6 +189,7 @@ void statistics_and_report(Runtime& runtime)
     statistics_screen(runtime);
     tell_host(runtime,
         { .kind = DrillEventKind::round_ended,
+            .student_name = d.student_name,
             .right_count = as_integer(d.right_count),
             .wrong_count = as_integer(d.wrong_count) });
     for (;;) {

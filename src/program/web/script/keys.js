@@ -52,9 +52,10 @@ function onKey(event, pressed) {
   // A phone keyboard's key, or one composing text: what it typed comes
   // from the text element's input events.
   if (event.isComposing || event.keyCode === 229) return;
-  // The button that prints the report again, when it has the focus, takes
-  // the keys that press it.
-  if (event.target === printAgainButton && (event.key === 'Enter' || event.key === ' ')) return;
+  // The buttons of the report (print again, save, share), when one has the
+  // focus, take the keys that press it.
+  if ((event.target === printAgainButton || (event.target.classList && event.target.classList.contains('report-file')))
+    && (event.key === 'Enter' || event.key === ' ')) return;
   // Where the program does not take the key, the browser does.
   if (deliver(event, pressed, event.ctrlKey, noteLockStates(event)) !== 0) event.preventDefault();
 }

@@ -11,7 +11,8 @@ import { queuePrint } from './printing.js';
 import { showEnded } from './ended.js';
 import { language } from './words.js';
 import { startUp } from './startup.js';
-import { drillEvent, finishPlatformSession, launchQuery, optionPairs, startPlatformSession } from './scorm.js';
+import { noteStudent } from './report_file.js';
+import { drillEvent as tellPlatform, finishPlatformSession, launchQuery, optionPairs, startPlatformSession } from './scorm.js';
 
 // What the program calls in the tab.
 globalThis.CalibroTab = {
@@ -28,7 +29,11 @@ globalThis.CalibroTab = {
     showEnded(status);
     finishPlatformSession();
   },
-  drillEvent,
+  // What the drill tells as it goes: for the platform, and the report's file's name.
+  drillEvent(event) {
+    if (event.kind === 3) noteStudent(event.studentName);
+    tellPlatform(event);
+  },
   // The drill's options as [name, value] pairs: the page's link's, or the
   // learning platform's launch data.
   launchOptions() {

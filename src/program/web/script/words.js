@@ -20,6 +20,8 @@ export const words = italian ? {
   ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
   again: 'Ricomincia',
   printAgain: 'Stampa di nuovo il resoconto',
+  savePdf: 'Salva il resoconto (PDF)',
+  share: 'Condividi il resoconto',
   // In place of the picture when the program cannot start: the cause found
   // (the program's own error follows it where there is one), what to try.
   startFailed: {
@@ -41,6 +43,8 @@ export const words = italian ? {
   ended: 'The drill has ended. This tab can be closed.',
   again: 'Start again',
   printAgain: 'Print the report again',
+  savePdf: 'Save the report (PDF)',
+  share: 'Share the report',
   startFailed: {
     heading: 'The drill cannot start in this browser.',
     missing: 'This browser does not run WebAssembly, or has it turned off.',
