@@ -6,39 +6,20 @@
 // page alone calls nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import http from 'node:http';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { DrillPage, installClock, launch, mixedRun, pageFile, wallAtZero, watchPage } from './support.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const served = {
-  '/platform.html': { file: path.join(here, 'platform/platform.html'), type: 'text/html' },
-  '/scorm12.js': { file: path.join(here, 'node_modules/scorm-again/dist/scorm12.min.js'), type: 'text/javascript' },
-  '/calibro.html': { file: pageFile, type: 'text/html' },
-};
+import { servePlatform } from './platform/serve.mjs';
 
 let browser;
-let server;
+let platform;
 let origin;
 before(async () => {
-  server = http.createServer((request, response) => {
-    const entry = served[new URL(request.url, 'http://127.0.0.1').pathname];
-    if (!entry) {
-      // The browser's own look for an icon is no fault of the page's.
-      response.writeHead(request.url === '/favicon.ico' ? 204 : 404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': entry.type }).end(fs.readFileSync(entry.file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  platform = await servePlatform(pageFile);
+  origin = platform.origin;
   browser = await launch();
 });
 after(async () => {
   await browser?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+  await platform?.close();
 });
 
 // The platform page with `settings` (its record of the learner, the item's
