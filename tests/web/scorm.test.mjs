@@ -56,6 +56,7 @@ async function openInPlatform(settings) {
     const tell = CalibroTab.drillEvent;
     CalibroTab.drillEvent = (event) => {
       if (event.kind === 0) window.__namesAsked += 1;
+      if (event.kind === 3) window.__statisticsAt = performance.timeOrigin + window.__clock.realNow();
       tell(event);
     };
   });
@@ -114,7 +115,7 @@ async function retypeName(drill, offered) {
   await drill.press('s');
 }
 
-test('a round in the platform: the name offered as typed, ten interactions, the score against the mastery score, a commit; a second round replaces them; one finish at the end', async () => {
+test('a round in the platform: the name offered as typed, ten interactions, the score against the mastery score, a commit; a second round replaces them; one finish at the end', async (t) => {
   const drill = await openInPlatform({ record: learner });
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   await toTheOfferedName(drill, [' ', ' ']);
@@ -161,6 +162,8 @@ test('a round in the platform: the name offered as typed, ten interactions, the 
     ['LMSCommit', ''],
   ]);
   assert.equal(named(calls, 'LMSFinish').length, 0);
+  const statisticsAt = await drill.frame.evaluate(() => window.__statisticsAt);
+  t.diagnostic(`from the statistics to the commit: ${(named(calls, 'LMSCommit')[0].at - statisticsAt).toFixed(2)} ms`);
 
   // The second round, all right: its own score and status, its readings added.
   // The readings stopped the clock; the title waits half a second of it.
