@@ -26,3 +26,28 @@ struct DrillEvent {
     int right_count = 0;
     int wrong_count = 0;
 };
+
+[[nodiscard]] inline DrillEvent drill_event(DrillEventKind kind)
+{
+    DrillEvent event;
+    event.kind = kind;
+    return event;
+}
+
+[[nodiscard]] inline DrillEvent verdict_event(std::string_view typed, std::string_view right_measure, bool right)
+{
+    DrillEvent event = drill_event(DrillEventKind::verdict);
+    event.typed = typed;
+    event.right_measure = right_measure;
+    event.right = right;
+    return event;
+}
+
+[[nodiscard]] inline DrillEvent round_ended_event(std::string_view student_name, int right_count, int wrong_count)
+{
+    DrillEvent event = drill_event(DrillEventKind::round_ended);
+    event.student_name = student_name;
+    event.right_count = right_count;
+    event.wrong_count = wrong_count;
+    return event;
+}

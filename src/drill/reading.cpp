@@ -240,8 +240,7 @@ void judge_answer(Runtime& runtime)
         return std::fabs((((d.answer_value - d.units) - d.fraction) - 10 * d.tens) + zero_error_mm(d.caliper))
             < d.caliper.tolerance;
     });
-    tell_host(runtime,
-        { .kind = DrillEventKind::verdict, .typed = d.typed_text, .right_measure = d.right_text, .right = right });
+    tell_host(runtime, verdict_event(d.typed_text, d.right_text, right));
     if (right) {
         step(runtime, line, [&] { set_color(runtime, 8, 0, 0, foreground_given); });
         step(runtime, line, [&] { d.right_count = d.right_count + 1; });
@@ -277,7 +276,7 @@ void judge_answer(Runtime& runtime)
 
 void one_reading(Runtime& runtime)
 {
-    tell_host(runtime, { .kind = DrillEventKind::reading_started });
+    tell_host(runtime, drill_event(DrillEventKind::reading_started));
     show_caliper(runtime);
     take_answer(runtime);
     judge_answer(runtime);

@@ -48,7 +48,7 @@ void name_screen(Runtime& runtime)
     const auto row = [&] { return as_integer(d.form_row); };
     step(runtime, 1026, [&] { locate_cursor(runtime, row(), as_integer(d.form_col - 12)); });
     print_staying(runtime, 1026, "NOME ALUNNO:");
-    tell_host(runtime, { .kind = DrillEventKind::name_asked });
+    tell_host(runtime, drill_event(DrillEventKind::name_asked));
 
 line_144:
     numbered_line(runtime, 144);

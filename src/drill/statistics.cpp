@@ -187,11 +187,7 @@ void statistics_and_report(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     statistics_screen(runtime);
-    tell_host(runtime,
-        { .kind = DrillEventKind::round_ended,
-            .student_name = d.student_name,
-            .right_count = as_integer(d.right_count),
-            .wrong_count = as_integer(d.wrong_count) });
+    tell_host(runtime, round_ended_event(d.student_name, as_integer(d.right_count), as_integer(d.wrong_count)));
     for (;;) {
         numbered_line(runtime, 1025);
         step(runtime, 1025, [&] { d.last_key = wait_chars(runtime, 1); });
