@@ -32,7 +32,30 @@ namespace {
 EM_JS(char*, tab_file_name, (), {
     return allocateUTF8(CalibroTab.fileName());
 });
+
+EM_JS(void, tab_drill_event, (int kind, const char* typed, const char* right_measure, const char* student_name,
+                                 int right, int right_count, int wrong_count), {
+    CalibroTab.drillEvent({
+        kind : kind,
+        typed : UTF8ToString(typed),
+        rightMeasure : UTF8ToString(right_measure),
+        studentName : UTF8ToString(student_name),
+        right : right !== 0,
+        rightCount : right_count,
+        wrongCount : wrong_count
+    });
+});
 // clang-format on
+
+// The drill's events, as the tab's drillEvent numbers them (DrillEventKind's order).
+void tell_tab(const DrillEvent& event)
+{
+    const std::string typed = utf8_of_cp437(event.typed);
+    const std::string right_measure = utf8_of_cp437(event.right_measure);
+    const std::string student_name = utf8_of_cp437(event.student_name);
+    tab_drill_event(static_cast<int>(event.kind), typed.c_str(), right_measure.c_str(), student_name.c_str(),
+        event.right ? 1 : 0, event.right_count, event.wrong_count);
+}
 
 // The key event's two names, which the tab writes here before it calls calibro_key.
 std::array<char, 64> key_code_name {};
@@ -243,6 +266,7 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
     runtime.program_name = file_name;
     std::free(file_name);
 
+    runtime.drill_event_observer = tell_tab;
     start_up(runtime, nullptr, nullptr);
     press_fullscreen_key(runtime, static_cast<int>(start));
     if (prepare) {

@@ -59,9 +59,10 @@ function onKey(event, pressed) {
   // A phone keyboard's key, or one composing text: what it typed comes
   // from the text element's input events.
   if (event.isComposing || event.keyCode === 229) return;
-  // An on-screen key or the button that prints the report again, when it
-  // has the focus, takes the keys that press it.
+  // An on-screen key or a button of the report (print again, save, share),
+  // when it has the focus, takes the keys that press it.
   if ((event.key === 'Enter' || event.key === ' ') && (event.target === printAgainButton
+    || (event.target.classList && event.target.classList.contains('report-file'))
     || (event.target instanceof HTMLButtonElement && event.target.closest('#keys, #keys-row')))) return;
   // Where the program does not take the key, the browser does.
   if (deliver(event, pressed, event.ctrlKey, noteLockStates(event)) !== 0) event.preventDefault();

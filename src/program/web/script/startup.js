@@ -10,6 +10,7 @@ import { watchLeaving, watchPrinting } from './printing.js';
 import { prepareEnded, showEnded } from './ended.js';
 import { cancelTimer } from './schedule.js';
 import { watchOnScreenKeys } from './onscreen_keys.js';
+import { watchReportFile } from './report_file.js';
 
 let startFailed = false;
 
@@ -103,6 +104,7 @@ export function startUp() {
   watchDialog();
   watchLeaving();
   watchPrinting(words.printAgain);
+  watchReportFile(words);
   // Before the first paint: the picture at its place from the start.
   layOut();
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
