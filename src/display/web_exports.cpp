@@ -10,6 +10,7 @@
 #include "display/program.h"
 #include "display/startup.h"
 #include "display/web_tab.h"
+#include "drill/drill_options.h"
 #include "input/browser_keys.h"
 #include "input/keyboard.h"
 #include "platform/cp437.h"
@@ -31,6 +32,14 @@ namespace {
 // clang-format off
 EM_JS(char*, tab_file_name, (), {
     return allocateUTF8(CalibroTab.fileName());
+});
+
+EM_JS(char*, tab_link_query, (), {
+    return allocateUTF8(CalibroTab.linkQuery());
+});
+
+EM_JS(void, tab_link_refused, (const char* refused), {
+    CalibroTab.linkRefused(UTF8ToString(refused));
 });
 // clang-format on
 
@@ -231,12 +240,23 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
     char* file_name = tab_file_name();
     runtime.program_name = file_name;
     std::free(file_name);
+    // The page's link sets the drill's options as the desktop's command
+    // line does; a malformed one keeps the drill from starting, as a
+    // refused argument does there.
+    char* query = tab_link_query();
+    const DrillOptionsReading link = read_link_options(query);
+    std::free(query);
+    if (!link.complaint.empty()) {
+        tab_link_refused(link.refused.c_str());
+        emscripten_exit_with_live_runtime();
+    }
 
     start_up(runtime, nullptr, nullptr);
     press_fullscreen_key(runtime, static_cast<int>(start));
     if (prepare) {
         prepare(runtime);
     }
+    apply_drill_options(runtime.drill, link.options);
     start_run_loop();
     emscripten_exit_with_live_runtime();
 }

@@ -115,8 +115,10 @@ export class DrillPage {
 
   // `before`: functions (with their arguments after them, as
   // [function, ...arguments]) that run in the page before its script, as a
-  // browser of another kind would have set it up.
-  static async open(browser, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 }, before = [] } = {}) {
+  // browser of another kind would have set it up. `query`: the link's
+  // ("?vernier=50").
+  static async open(browser, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 }, before = [],
+    query = '' } = {}) {
     const page = await browser.newPage();
     const requests = [];
     const problems = [];
@@ -133,7 +135,7 @@ export class DrillPage {
     }, language);
     await page.evaluateOnNewDocument(installClock, wallAtZero);
     for (const [script, ...args] of before) await page.evaluateOnNewDocument(script, ...args);
-    await page.goto(pathToFileURL(file).href);
+    await page.goto(pathToFileURL(file).href + query);
     await page.evaluate(watchPage);
     return new DrillPage(browser, page, requests, problems);
   }

@@ -13,8 +13,8 @@ import { watchOnScreenKeys } from './onscreen_keys.js';
 
 let startFailed = false;
 
-// `cause` is one of words.startFailed's: missing, refused or error, with
-// what the browser or the program said where it said something.
+// `cause` is one of words.startFailed's: missing, refused, error or link,
+// with what the browser or the program said where it said something.
 function showStartFailure(cause, detail) {
   if (startFailed) return;
   startFailed = true;
@@ -23,7 +23,10 @@ function showStartFailure(cause, detail) {
   hideStage();
   const failure = document.getElementById('start-failure');
   const reason = detail === undefined ? words.startFailed[cause] : `${words.startFailed[cause]}: ${String(detail)}`;
-  for (const text of [words.startFailed.heading, reason, words.startFailed.advice]) {
+  const link = cause === 'link';
+  const heading = link ? words.startFailed.linkHeading : words.startFailed.heading;
+  const advice = link ? words.startFailed.linkAdvice : words.startFailed.advice;
+  for (const text of [heading, reason, advice]) {
     const paragraph = document.createElement('p');
     paragraph.textContent = text;
     failure.appendChild(paragraph);
@@ -64,6 +67,11 @@ function instantiateFromTheScript(imports, receiveInstance) {
   }, (error) => showStartFailure('refused', error));
   // The exports come with the instance.
   return {};
+}
+
+// The program refused a parameter of the page's link (as written).
+export function refuseLink(parameter) {
+  showStartFailure('link', parameter);
 }
 
 // The program's box for an integer division by zero, asked for while the

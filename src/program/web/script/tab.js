@@ -9,7 +9,7 @@ import { openBox, closeBox } from './dialog.js';
 import { queuePrint } from './printing.js';
 import { showEnded } from './ended.js';
 import { language } from './words.js';
-import { startUp } from './startup.js';
+import { startUp, refuseLink } from './startup.js';
 
 // What the program calls in the tab.
 globalThis.CalibroTab = {
@@ -27,6 +27,11 @@ globalThis.CalibroTab = {
   language() {
     return language;
   },
+  // The link's query, whose drill options the program reads.
+  linkQuery() {
+    return location.search;
+  },
+  linkRefused: refuseLink,
   fileName() {
     const last = location.pathname.split('/').pop();
     try {

@@ -27,7 +27,11 @@ export const words = italian ? {
     missing: 'Questo browser non esegue WebAssembly, o lo ha disattivato.',
     refused: 'Il browser ha rifiutato il programma dell\'esercitazione (WebAssembly)',
     error: 'Il programma si è fermato per un errore all\'avvio',
-    advice: 'Prova ad aprire il file con un altro browser, aggiornato, o chiedi al tecnico della scuola.'
+    advice: 'Prova ad aprire il file con un altro browser, aggiornato, o chiedi al tecnico della scuola.',
+    // A parameter of the page's link that the drill refuses, the parameter as written after it.
+    linkHeading: 'L\'esercitazione non può partire con questo collegamento.',
+    link: 'Il collegamento ha un parametro non valido',
+    linkAdvice: 'Il collegamento accetta vernier=10, vernier=20 o vernier=50, zero-error ed explain, ciascuno una volta sola: chiedi all\'insegnante il collegamento giusto.'
   }
 } : {
   note: [
@@ -46,6 +50,9 @@ export const words = italian ? {
     missing: 'This browser does not run WebAssembly, or has it turned off.',
     refused: 'The browser refused the drill\'s program (WebAssembly)',
     error: 'The program stopped with an error at its start',
-    advice: 'Try opening the file in another, up-to-date browser, or ask the school\'s technician.'
+    advice: 'Try opening the file in another, up-to-date browser, or ask the school\'s technician.',
+    linkHeading: 'The drill cannot start with this link.',
+    link: 'The link has a parameter that is not valid',
+    linkAdvice: 'The link takes vernier=10, vernier=20 or vernier=50, zero-error and explain, each once only: ask the teacher for the right link.'
   }
 };
