@@ -185,6 +185,13 @@ EMSCRIPTEN_KEEPALIVE void calibro_box_answered(int answer)
     look_at_work(*the_tab);
 }
 
+// Whether the caliper's magnified view is seen in views that ← and → move
+// (1) or whole (0): the tab gives a touch screen keys and a swipe for them.
+EMSCRIPTEN_KEEPALIVE int calibro_view_moves()
+{
+    return the_tab != nullptr && the_tab->runtime.drill.caliper.views > 1 ? 1 : 0;
+}
+
 // The drill's picture, whose whole multiples the windowed tab shows.
 EMSCRIPTEN_KEEPALIVE int calibro_picture_width()
 {

@@ -9,7 +9,7 @@ import { openBox, watchDialog } from './dialog.js';
 import { watchLeaving, watchPrinting } from './printing.js';
 import { prepareEnded, showEnded } from './ended.js';
 import { cancelTimer } from './schedule.js';
-import { watchOnScreenKeys } from './onscreen_keys.js';
+import { watchOnScreenKeys, offerViewMoves } from './onscreen_keys.js';
 
 let startFailed = false;
 
@@ -127,6 +127,7 @@ export function startUp() {
   Module.postRun = Module.postRun || [];
   Module.postRun.push(() => {
     readTrapBox();
+    offerViewMoves(call('_calibro_view_moves') === 1);
     layOut();
   });
 }

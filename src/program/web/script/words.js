@@ -16,7 +16,8 @@ export const words = italian ? {
   // The on-screen keys' names, shown and read out.
   // backspaceShown breaks where its key is narrower than the word (a soft hyphen).
   keys: { backspace: 'Cancella', backspaceShown: 'Can\u00ADcella', enter: 'Invio', leave: 'Esci (F1)', pause: 'Pausa',
-    fullScreen: 'Schermo intero', letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma' },
+    fullScreen: 'Schermo intero', letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma',
+    viewLeft: 'Vista a sinistra', viewRight: 'Vista a destra' },
   ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
   again: 'Ricomincia',
   printAgain: 'Stampa di nuovo il resoconto',
@@ -41,7 +42,8 @@ export const words = italian ? {
   ],
   noteTouch: 'On-screen keys: the digits, Backspace and Enter for the fields; Letters opens the phone\'s keyboard for the name; + and - for the number of readings; S (yes) and N (no) to answer; Leave (F1) to leave; Pause to freeze; a tap on the caliper is the space bar.',
   keys: { backspace: 'Backspace', backspaceShown: 'Back\u00ADspace', enter: 'Enter', leave: 'Leave (F1)', pause: 'Pause',
-    fullScreen: 'Full screen', letters: 'Letters', keypad: 'Keys', row: 'The program\'s keys' },
+    fullScreen: 'Full screen', letters: 'Letters', keypad: 'Keys', row: 'The program\'s keys',
+    viewLeft: 'View to the left', viewRight: 'View to the right' },
   ended: 'The drill has ended. This tab can be closed.',
   again: 'Start again',
   printAgain: 'Print the report again',
