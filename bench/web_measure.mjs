@@ -48,8 +48,9 @@ function watchCanvas() {
     return result;
   };
   document.addEventListener('keydown', (event) => window.__bench.keys.push(event.timeStamp), true);
+  // An on-screen key acts when its finger lifts.
   window.__bench.taps = [];
-  document.addEventListener('pointerdown', (event) => window.__bench.taps.push(event.timeStamp), true);
+  document.addEventListener('pointerup', (event) => window.__bench.taps.push(event.timeStamp), true);
   // Every timer and animation frame the page asks for.
   window.__bench.callbacks = 0;
   for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
@@ -185,8 +186,9 @@ console.log(`memory: WebAssembly ${(memory.wasm / 1048576).toFixed(1)} MiB, Java
 await browser.close();
 
 // On a phone (390 × 844 CSS pixels at scale 3, touch), in a browser of its
-// own with the one page: taps on the on-screen keys, from the pointer's
-// down (its event's time stamp) to the picture drawn after it.
+// own with the one page: taps on the on-screen keys, from the finger's lift
+// (its pointerup's time stamp), where the key acts, to the picture drawn
+// after it.
 browser = await launch('chromium', { args: [...oneRenderer.args, pathToFileURL(file).href] });
 const [phonePage] = await browser.pages();
 await phonePage.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
@@ -234,11 +236,48 @@ const tapRun = async (count, gap) => {
   }
   return latencies;
 };
+// Two thumbs rolling over + and -, each landing 30 ms before the other
+// lifts: every lift to the first picture drawn after it.
+const rollingRun = async (count, gap) => {
+  const centres = {};
+  for (const name of ['+', '-']) {
+    centres[name] = await phonePage.$eval(onScreenKey(name), (element) => {
+      const box = element.getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    });
+  }
+  // A touchStart lists every finger down; a touchEnd, the one that lifts,
+  // and with none the last.
+  const down = [];
+  const point = ({ x, y, id }) => ({ x, y, id });
+  const lift = (finger) => touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [point(finger)] });
+  const start = await phonePage.evaluate(() => window.__bench.taps.length);
+  for (let round = 0; round < count; ++round) {
+    down.push({ ...centres[round % 2 === 0 ? '+' : '-'], id: (round % 4) + 1 });
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: down.map(point) });
+    await sleep(30);
+    if (down.length > 1) await lift(down.shift());
+    await sleep(gap - 30);
+  }
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await phonePage.waitForFunction((wanted) => window.__bench.taps.length >= wanted, {}, start + count);
+  await sleep(500);
+  return phonePage.evaluate((start) => {
+    const { taps, draws } = window.__bench;
+    return taps.slice(start).map((lift) => draws.find((drawn) => drawn >= lift) - lift);
+  }, start);
+};
 console.log(`phone: the keypad ${shown ? 'shown' : 'NOT shown'} at the start`);
 for (const [count, gap] of [[80, 250], [80, 60]]) {
   const latencies = await tapRun(count, gap);
   console.log(`phone: tap on a key to picture (${count} taps of + and - on the count, ${gap} ms apart):`
     + ` p50 ${percentile(latencies, 0.5).toFixed(1)} ms, p95 ${percentile(latencies, 0.95).toFixed(1)} ms,`
+    + ` max ${Math.max(...latencies).toFixed(1)} ms`);
+}
+{
+  const latencies = await rollingRun(80, 120);
+  console.log(`phone: two thumbs rolling over + and - (80 lifts, 120 ms apart, each thumb down 30 ms before the other lifts):`
+    + ` lift to picture p50 ${percentile(latencies, 0.5).toFixed(1)} ms, p95 ${percentile(latencies, 0.95).toFixed(1)} ms,`
     + ` max ${Math.max(...latencies).toFixed(1)} ms`);
 }
 await sleep(1000);

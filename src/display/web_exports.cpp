@@ -223,6 +223,16 @@ EMSCRIPTEN_KEEPALIVE const char* calibro_trap_box_button()
     return the_tab != nullptr ? the_tab->message_boxes->words().ok.c_str() : "";
 }
 
+// The letters the drill's name field still takes, 0 when the drill is not
+// in it: the tab gives it no more of a whole word than that.
+EMSCRIPTEN_KEEPALIVE int calibro_name_room()
+{
+    if (the_tab == nullptr || the_tab->ended) {
+        return 0;
+    }
+    return name_field_room(the_tab->runtime, the_tab->name_field);
+}
+
 // Whether leaving the tab now would lose report lines that were never sent
 // to the print dialog.
 EMSCRIPTEN_KEEPALIVE int calibro_report_unsent()
@@ -264,6 +274,7 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
         prepare(runtime);
     }
     apply_drill_options(runtime.drill, link.options);
+    watch_name_field(runtime, tab.name_field);
     start_run_loop();
     emscripten_exit_with_live_runtime();
 }

@@ -11,6 +11,7 @@
 // "Tab" is the browser's document the program lives in, never a printer's
 // page nor one of the drill's screen pages.
 
+#include "display/name_field.h"
 #include "platform/system_clock.h"
 #include "platform/web_fiber.h"
 #include "platform/web_message_box.h"
@@ -46,6 +47,7 @@ struct BrowserTab {
     std::unique_ptr<DrillHandBack> hand_back;
     SystemClock clock;
     WebPrinter printer;
+    NameFieldWatch name_field;
 };
 
 // The tab's calls come from JavaScript, which has no other way to reach it;

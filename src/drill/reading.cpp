@@ -168,6 +168,13 @@ line_15:
     } else {
         step(runtime, 15, [&] { d.last_key = wait_chars(runtime, 1); });
     }
+    // Where the decimal separator is a comma, keyboards and keypads type
+    // one: the measure takes it as its point.
+    step(runtime, 15, [&] {
+        if (d.last_key == ",") {
+            d.last_key = ".";
+        }
+    });
     if (test_step(runtime, 15, [&] { return first_code(runtime, d.last_key) == 8; })) {
         if (test_step(runtime, 15, [&] { return d.typed_text.empty(); })) {
             goto line_15;

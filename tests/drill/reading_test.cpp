@@ -52,6 +52,9 @@ const VerdictCase verdict_cases[] = {
     { { 0, 7, 1 }, "7.0.5", " 7.05", false },
     { { 0, 0, 10 }, ".5", " .5", true },
     { { 0, 0, 10 }, "0.5.1", " .5", true },
+    // A decimal comma is the point.
+    { { 0, 7, 1 }, "7,05", " 7.05", true },
+    { { 0, 7, 1 }, "7,5", " 7.05", false },
 };
 
 TEST(ReadingVerdict, EdgeCasesFallAsTheDrillsArithmeticDecides)
@@ -131,7 +134,7 @@ TEST(ReadingAnswer, OnlyDigitsPointBackspaceAndEnterAct)
 
     drill.press(13);
     drill.press(8);
-    for (const char ignored : std::string("A-+ s,")) {
+    for (const char ignored : std::string("A-+ s")) {
         drill.press(static_cast<unsigned char>(ignored));
     }
     drill.press(key_code_of_special_key(2)); // F2: an extended key
@@ -165,6 +168,20 @@ TEST(ReadingAnswer, OnlyDigitsPointBackspaceAndEnterAct)
     EXPECT_EQ(d.right_count, 1.0F);
     EXPECT_EQ(d.right_answers[1], "12.30");
     EXPECT_EQ(d.right_measures[1], " 12.3");
+}
+
+TEST(ReadingAnswer, DecimalCommaIsTakenAndShownAsThePoint)
+{
+    ReadingDrill drill;
+    drill.start("LUCA");
+    drill.open_at({ 2, 3, 9 });
+    DrillState& d = drill.state();
+    drill.harness.type("23,45");
+    EXPECT_EQ(d.typed_text, "23.45");
+    EXPECT_EQ(screen_row(drill, 22, 45, 5), "23.45");
+    drill.press('s');
+    EXPECT_EQ(trimmed(screen_row(drill, 23, 19, 62)), right_verdict);
+    EXPECT_EQ(d.right_answers[1], "23.45");
 }
 
 } // namespace

@@ -117,7 +117,12 @@ test('Tab and Shift+Tab move the focus out of the page, and the drill takes the 
   // affair, and the protocol sends the keys to the page either way.)
   await drill.settle();
   await drill.expectPicture('e2e_name', { timeout: 0 });
-  await drill.type('mario rossi');
+  // Wherever the focus came back, letters are the drill's; Space and Enter
+  // would press an on-screen key that has it, so a click on the picture
+  // gives it to the page before the space.
+  await drill.type('mario');
+  await drill.page.click('#screen');
+  await drill.type(' rossi');
   await drill.expectPicture('drill_name_typing');
   await drill.close();
 });

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DrillPage, launch, browserKind } from './support.mjs';
 import { openOn, phone, tablet, desktop, tap, key } from './touch_support.mjs';
-import { rowByClick } from './scenarios.mjs';
+import { rowByClick, rowByKeyboard } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -89,6 +89,13 @@ test('on a desktop the keypad waits for the first touch, and the row works by cl
     await drill.page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage', { timeout: 5000 });
     await drill.page.evaluate(() => document.exitFullscreen());
   }
+  assert.deepEqual(drill.problems, []);
+  await drill.close();
+});
+
+test('on a desktop the row\'s keys take the focus from Tab in their order, shown, and Enter and Space press them', async () => {
+  const drill = await DrillPage.open(browser, { viewport: desktop, language: 'it-IT' });
+  await rowByKeyboard(drill);
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });

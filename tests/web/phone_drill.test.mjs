@@ -69,7 +69,8 @@ test('a phone runs the whole drill by touch, showing the Linux pictures, without
   await insertText(drill, 'mario ');
   await compose(drill, ['r', 'ro', 'ros'], 'rossi');
   await step('drill_name_typing');
-  assert.equal(await drill.page.$eval('#letters-field', (field) => field.value), '', 'nothing of the name stays in the field');
+  assert.equal(await drill.page.$eval('#letters-field', (field) => field.value), 'mario rossi',
+    'the field holds the name as typed, for the keyboard to correct');
   // " rossi" away again: the phone keyboard's delete twice, the on-screen
   // one four times; the name ends with the phone keyboard's enter.
   await phoneKey(drill, 'deleteBackward');
@@ -78,6 +79,8 @@ test('a phone runs the whole drill by touch, showing the Linux pictures, without
   await drill.settle();
   await phoneKey(drill, 'insertNewline');
   await step('e2e_name_confirm');
+  assert.deepEqual(await drill.page.$eval('#letters-field', (field) => [field.value, document.activeElement === field]), ['', false],
+    'the name done, the field is empty and the phone keyboard closed');
   await tap(drill, key('S'));
   await step('drill_count_start');
   await tap(drill, key('+'));

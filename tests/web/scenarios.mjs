@@ -305,3 +305,54 @@ export async function rowByClick(drill, click) {
   await drill.press('Enter');
   await drill.expectPicture('e2e_name');
 }
+
+// The row under the picture from the keyboard alone, at the title: Tab
+// reaches its keys in their order with the focus shown, and Enter and
+// Space on a focused key do what its click does, the drill not getting
+// them (either would leave the title): F1 asks, Pause takes the next key
+// (which would leave the title), full screen fills the screen; Space on F1
+// asks too, and "S" ends the drill.
+export async function rowByKeyboard(drill) {
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  await drill.press(' ');
+  await drill.expectPicture('drill_title');
+  const row = await drill.page.evaluate(() => [...document.querySelectorAll('#keys-row button')].map((b) => b.getAttribute('aria-label')));
+  const focused = () => drill.page.evaluate(() => {
+    const element = document.activeElement;
+    return { name: element.getAttribute('aria-label'),
+      shown: element.matches(':focus-visible') && getComputedStyle(element).outlineStyle !== 'none' };
+  });
+  const fullScreen = await drill.page.evaluate(() => Boolean(document.fullscreenEnabled));
+  const presses = { F1: ['Enter'], Pause: ['Enter', ' '], Pausa: ['Enter', ' '], 'Full screen': ['Enter', ' '],
+    'Schermo intero': ['Enter', ' '] };
+  for (const [index, name] of row.entries()) {
+    await drill.press('Tab');
+    assert.deepEqual(await focused(), { name, shown: true }, `Tab to the row's key ${index + 1}`);
+    for (const press of presses[name]) {
+      const label = `${press === ' ' ? 'Space' : press} on ${name}`;
+      await drill.press(press);
+      if (index === 0) {
+        await drill.expectPicture('drill_exit_question');
+        await drill.press('n');
+      } else if (index === 1) {
+        await drill.press('x');
+      } else if (fullScreen) {
+        await drill.page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage', { timeout: 5000 });
+        await drill.page.evaluate(() => document.exitFullscreen());
+        await drill.page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 });
+      }
+      await sleep(300);
+      await drill.settle();
+      // Still the title's wait for a key, under the question's picture.
+      await drill.expectPicture('drill_exit_question').catch((error) => assert.fail(`${label}: ${error.message}`));
+      // Full screen hides the row, and the browser takes the focus from it.
+      if (index < 2) assert.equal((await focused()).name, name, `${label}: the key keeps the focus`);
+      else await drill.page.evaluate((index) => document.querySelectorAll('#keys-row button')[index].focus(), index);
+    }
+  }
+  await drill.page.evaluate(() => document.querySelector('#keys-row button').focus());
+  await drill.press(' ');
+  await drill.expectPicture('drill_exit_question');
+  await drill.press('s');
+  await drill.expectPicture('drill_program_end_row', { rows: [24, 25] });
+}

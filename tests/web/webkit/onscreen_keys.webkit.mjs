@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { WebKit, WebKitDrillPage } from './webkit_support.mjs';
 import { pageFile } from '../support.mjs';
-import { onScreenKey as key, rowByClick } from '../scenarios.mjs';
+import { onScreenKey as key, rowByClick, rowByKeyboard } from '../scenarios.mjs';
 
 let webkit;
 before(async () => { webkit = await WebKit.start(); });
@@ -50,6 +50,13 @@ test('the row of F1, Pause and full screen under the picture takes the mouse, an
   const fullScreen = await drill.page.evaluate(() => Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled));
   assert.deepEqual(row, ['F1', 'Pause', ...(fullScreen ? ['Full screen'] : [])]);
   await rowByClick(drill, click);
+  assert.deepEqual(await drill.errors(), []);
+  await drill.close();
+});
+
+test('the row\'s keys take the focus from Tab in their order, shown, and Enter and Space press them', async () => {
+  const drill = await WebKitDrillPage.open(webkit, { language: 'it-IT' });
+  await rowByKeyboard(drill);
   assert.deepEqual(await drill.errors(), []);
   await drill.close();
 });

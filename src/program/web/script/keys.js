@@ -6,6 +6,7 @@ import { hasEnded } from './ended.js';
 import { printAgainButton } from './printing.js';
 
 const modifiersDown = new Set();
+const deliveryListeners = [];
 // Caps Lock and Num Lock as the last key event had them. The tab learns the
 // lock states from key events only, and sends no others: a state it made up
 // would reach the program as a lock key pressed.
@@ -37,7 +38,13 @@ function deliver(names, pressed, ctrl, lockStates) {
     if (pressed) modifiersDown.add(names.code); else modifiersDown.delete(names.code);
   }
   call('_calibro_key', pressed ? 1 : 0, code, lockStates.capsLock, lockStates.numLock);
+  for (const listener of deliveryListeners) listener();
   return code;
+}
+
+// `listener()` is called once the program took each key, from any way in.
+export function afterEachKey(listener) {
+  deliveryListeners.push(listener);
 }
 
 function takesKeys() {
@@ -52,9 +59,10 @@ function onKey(event, pressed) {
   // A phone keyboard's key, or one composing text: what it typed comes
   // from the text element's input events.
   if (event.isComposing || event.keyCode === 229) return;
-  // The button that prints the report again, when it has the focus, takes
-  // the keys that press it.
-  if (event.target === printAgainButton && (event.key === 'Enter' || event.key === ' ')) return;
+  // An on-screen key or the button that prints the report again, when it
+  // has the focus, takes the keys that press it.
+  if ((event.key === 'Enter' || event.key === ' ') && (event.target === printAgainButton
+    || (event.target instanceof HTMLButtonElement && event.target.closest('#keys, #keys-row')))) return;
   // Where the program does not take the key, the browser does.
   if (deliver(event, pressed, event.ctrlKey, noteLockStates(event)) !== 0) event.preventDefault();
 }

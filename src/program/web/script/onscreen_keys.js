@@ -66,10 +66,26 @@ function releaseChord(keys) {
   for (const names of [...keys].reverse()) sendKey(names, false);
 }
 
-// A button for `key`: pressed from the pointer's down to its up, as a
-// keyboard's key; a click with no pointer pressing it (the keyboard's or a
-// screen reader's activation) presses and lets go at once. The button
-// never takes the focus, so that the keyboard's keys stay the drill's.
+// Where the page stands in the viewport: a key lifted after it moved was
+// under a scroll, not a press.
+function pagePosition() {
+  const view = window.visualViewport;
+  return view ? `${view.pageLeft},${view.pageTop}` : `${window.scrollX},${window.scrollY}`;
+}
+
+function inside(button, event) {
+  const box = button.getBoundingClientRect();
+  return event.clientX >= box.left && event.clientX <= box.right && event.clientY >= box.top && event.clientY <= box.bottom;
+}
+
+// A button for `key`. A pointer presses it (down and up at once) when it
+// lifts inside it with the page where it was: once for each finger, none
+// for a swipe that started on it. The keys take their own touches
+// (touch-action: none), so a thumb landing while two are down is no pinch
+// that cancels them. A click with no pointer (the keyboard's Enter or
+// Space on the focused key, a screen reader's activation) presses it too.
+// A pointer never gives it the focus, so that the keyboard's keys stay the
+// drill's.
 function makeKey(key) {
   const button = document.createElement('button');
   button.type = 'button';
@@ -77,42 +93,47 @@ function makeKey(key) {
   button.setAttribute('aria-label', key.name || key.label);
   if (key.wide) button.className = 'wide';
   if (key.className) button.className = key.className;
-  // The pointer holding the key down, and whether one pressed it since its last click.
-  let pointer = null;
-  let pressedByPointer = false;
-  const letGo = (event) => {
-    if (pointer === null || event.pointerId !== pointer) return;
-    pointer = null;
-    button.classList.remove('pressed');
-    if (key.keys && !key.atClick) releaseChord(key.keys);
-  };
-  button.addEventListener('pointerdown', (event) => {
-    if (event.button !== 0 || pointer !== null) return;
-    // No focus, no text selection, no mouse events after a touch.
-    event.preventDefault();
-    pointer = event.pointerId;
-    if (button.setPointerCapture) button.setPointerCapture(pointer);
-    button.classList.add('pressed');
-    pressedByPointer = true;
-    if (key.keys && !key.atClick) pressChord(key.keys);
-  });
-  button.addEventListener('pointerup', letGo);
-  button.addEventListener('pointercancel', letGo);
-  button.addEventListener('lostpointercapture', letGo);
-  button.addEventListener('click', (event) => {
-    const byPointer = pressedByPointer;
-    pressedByPointer = false;
-    if (document.activeElement === button) button.blur();
-    // A pointer's click on a key it did not press (the page moved under
-    // it) presses nothing; the keyboard's and a screen reader's click
-    // (detail 0) presses the key.
-    if (!byPointer && event.detail !== 0) return;
+  const act = () => {
     if (key.open) {
       key.open();
-    } else if (key.atClick || !byPointer) {
+    } else {
       pressChord(key.keys);
       releaseChord(key.keys);
     }
+  };
+  // The pointers down on the key, each with where the page stood then.
+  const pointers = new Map();
+  // A pointer lifted on a key that acts at its click, whose click is due.
+  let clickDue = false;
+  const forget = (event) => {
+    if (!pointers.delete(event.pointerId)) return false;
+    if (pointers.size === 0) button.classList.remove('pressed');
+    return true;
+  };
+  button.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0) return;
+    // No focus, no text selection, no mouse events after a touch.
+    event.preventDefault();
+    pointers.set(event.pointerId, pagePosition());
+    if (button.setPointerCapture) button.setPointerCapture(event.pointerId);
+    button.classList.add('pressed');
+  });
+  button.addEventListener('pointerup', (event) => {
+    const downAt = pointers.get(event.pointerId);
+    if (!forget(event) || !inside(button, event) || downAt !== pagePosition()) return;
+    if (key.atClick) clickDue = true; else act();
+  });
+  button.addEventListener('pointercancel', forget);
+  button.addEventListener('lostpointercapture', forget);
+  button.addEventListener('click', (event) => {
+    const due = clickDue;
+    clickDue = false;
+    if (event.detail === 0) {
+      act();
+      return;
+    }
+    if (document.activeElement === button) button.blur();
+    if (due) act();
   });
   return button;
 }

@@ -1,58 +1,135 @@
 // A phone's own keyboard, for the name: it sends no usable key events
 // (their key is "Unidentified", key code 229) and may compose its text, so
-// the text comes from an editable element's input events, and each of its
-// characters goes to the program as the key that types it. Nothing typed
-// stays in the element.
-import { sendKey } from './keys.js';
+// the text comes from an editable element, whose text is the truth: after
+// each change (a letter, a composition's update, a correction that
+// replaces a word) the drill's name is brought to it with Backspaces and
+// the keys that type the rest. The letters of a change of more than one (a
+// paste, a whole word) go only while the drill's name field takes them; one
+// letter alone goes as a key would, ahead of the field. The element is
+// emptied and gives up the focus when the name is done, so that the phone
+// keyboard leaves the picture to the count and the readings.
+import { call } from './program.js';
+import { afterEachKey, sendKey } from './keys.js';
 import { words } from './words.js';
 
 const field = document.getElementById('letters-field');
 field.setAttribute('aria-label', words.keys.letters);
+
+// The element's text as the drill has it.
+let sent = '';
+// The element's own keys are going to the drill.
+let typing = false;
+// The drill's name field took keys after the last key, and whether it
+// stopped taking them since.
+let inNameField = false;
+let nameDone = false;
+
+const enter = { code: 'Enter', key: 'Enter' };
+const backspace = { code: 'Backspace', key: 'Backspace' };
 
 function press(names) {
   sendKey(names, true);
   sendKey(names, false);
 }
 
-function typeText(text) {
-  for (const character of text) {
-    if (character === '\n' || character === '\r') press({ code: 'Enter', key: 'Enter' });
-    else press({ code: character === ' ' ? 'Space' : '', key: character });
-  }
+function pressCharacter(character) {
+  if (character === '\n' || character === '\r') press(enter);
+  else press({ code: character === ' ' ? 'Space' : '', key: character });
 }
 
-// What the element holds (text the browser put there, or a composition
-// just ended) goes to the program, and the element is empty again.
-function takeText() {
-  const text = field.value;
+function fieldOpen() {
+  return document.activeElement === field;
+}
+
+// The element empty, without the focus: nothing of a name stays for the
+// next field.
+function closeField() {
+  sent = '';
   field.value = '';
-  typeText(text);
+  if (fieldOpen()) field.blur();
+}
+
+// `keys()` sends the element's keys; the name done meanwhile closes it.
+function asTheField(keys) {
+  typing = true;
+  try {
+    keys();
+  } finally {
+    typing = false;
+  }
+  if (nameDone) closeField();
+}
+
+// The drill's name brought to the element's text: Backspaces back to
+// where the two part, then the rest of the element's text.
+function follow() {
+  const now = [...field.value];
+  const before = [...sent];
+  let common = 0;
+  while (common < now.length && common < before.length && now[common] === before[common]) ++common;
+  asTheField(() => {
+    const kept = before.slice(0, common);
+    for (let i = common; i < before.length; ++i) press(backspace);
+    sent = kept.join('');
+    const added = now.slice(common);
+    for (const character of added) {
+      if (added.length > 1 && call('_calibro_name_room') === 0) break;
+      pressCharacter(character);
+      kept.push(character);
+      sent = kept.join('');
+    }
+  });
+  // What the name field had no room for is dropped, not kept for later.
+  if (fieldOpen() && sent.length < field.value.length && field.value.startsWith(sent)) field.value = sent;
+}
+
+// The keyboard's enter ends the word being composed and the name.
+function finish() {
+  follow();
+  asTheField(() => press(enter));
+  closeField();
 }
 
 export function openPhoneKeyboard() {
+  sent = '';
   field.value = '';
+  nameDone = false;
   // preventScroll: the page stays where it is while the keyboard opens.
   field.focus({ preventScroll: true });
 }
 
 export function watchTextInput() {
+  afterEachKey(() => {
+    const was = inNameField;
+    inNameField = call('_calibro_name_room') > 0;
+    if (was && !inNameField) nameDone = true;
+    if (typing) return;
+    // A key from elsewhere (the keypad, the keyboard) changed the name:
+    // the element starts again from empty.
+    sent = '';
+    field.value = '';
+    if (nameDone) closeField();
+  });
+  field.addEventListener('focus', () => {
+    nameDone = false;
+  });
+  field.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    event.stopPropagation();
+    finish();
+  });
   field.addEventListener('beforeinput', (event) => {
-    if (event.isComposing || event.inputType === 'insertCompositionText') return;
-    if (event.inputType === 'deleteContentBackward') {
+    if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
       event.preventDefault();
-      press({ code: 'Backspace', key: 'Backspace' });
-    } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+      finish();
+    } else if (event.inputType === 'deleteContentBackward' && field.value === '') {
+      // Nothing of the element's to delete: the name's letters typed before.
       event.preventDefault();
-      press({ code: 'Enter', key: 'Enter' });
-    } else if (event.inputType === 'insertText' && event.data) {
-      event.preventDefault();
-      typeText(event.data);
+      asTheField(() => press(backspace));
     }
   });
-  // Where the browser did not let the text be refused, and at the end of a
-  // composition, the text is the element's.
-  field.addEventListener('input', (event) => {
-    if (!event.isComposing) takeText();
+  field.addEventListener('input', () => {
+    if (fieldOpen()) follow();
   });
-  field.addEventListener('compositionend', takeText);
 }
