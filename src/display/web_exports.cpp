@@ -43,6 +43,9 @@ EM_JS(void, tab_link_refused, (const char* refused), {
 });
 // clang-format on
 
+// Whether the page's link named any of the drill's options.
+bool link_gave_options = false;
+
 // The key event's two names, which the tab writes here before it calls calibro_key.
 std::array<char, 64> key_code_name {};
 std::array<char, 64> key_name {};
@@ -192,6 +195,19 @@ EMSCRIPTEN_KEEPALIVE int calibro_view_moves()
     return the_tab != nullptr && the_tab->runtime.drill.caliper.views > 1 ? 1 : 0;
 }
 
+// The options the drill runs with, for the tab's settings: the vernier's
+// divisions, 256 with a zero error, 512 with explanations, 1024 when the
+// link named them (so that they are the teacher's, not the page's to change).
+EMSCRIPTEN_KEEPALIVE int calibro_options()
+{
+    if (the_tab == nullptr) {
+        return 0;
+    }
+    const DrillState& drill = the_tab->runtime.drill;
+    return drill.caliper.divisions + (drill.zero_error ? 256 : 0) + (drill.explain ? 512 : 0)
+        + (link_gave_options ? 1024 : 0);
+}
+
 // The drill's picture, whose whole multiples the windowed tab shows.
 EMSCRIPTEN_KEEPALIVE int calibro_picture_width()
 {
@@ -274,6 +290,7 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
         prepare(runtime);
     }
     apply_drill_options(runtime.drill, link.options);
+    link_gave_options = link.given;
     watch_name_field(runtime, tab.name_field);
     start_run_loop();
     emscripten_exit_with_live_runtime();

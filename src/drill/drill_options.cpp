@@ -30,6 +30,7 @@ bool is_drill_option(std::string_view name)
 DrillOptionsReading read_drill_options(std::span<const GivenOption> given)
 {
     DrillOptionsReading reading;
+    reading.given = !given.empty();
     std::array<bool, option_names.size()> seen {};
     const auto refuse = [&](const GivenOption& option, const std::string& why) {
         reading.options = {};

@@ -36,6 +36,8 @@ struct DrillOptionsReading {
     // The option refused as it was written ("vernier=abc"), for a place that
     // words its own refusal.
     std::string refused;
+    // Whether any option was given at all, even the default's own value.
+    bool given = false;
 };
 
 [[nodiscard]] bool is_drill_option(std::string_view name);

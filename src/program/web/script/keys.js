@@ -4,6 +4,7 @@ import { call, callsAllowed } from './program.js';
 import { boxOpen } from './dialog.js';
 import { hasEnded } from './ended.js';
 import { printAgainButton } from './printing.js';
+import { inSettings } from './settings.js';
 
 const modifiersDown = new Set();
 const deliveryListeners = [];
@@ -63,6 +64,9 @@ function onKey(event, pressed) {
   // has the focus, takes the keys that press it.
   if ((event.key === 'Enter' || event.key === ' ') && (event.target === printAgainButton
     || (event.target instanceof HTMLButtonElement && event.target.closest('#keys, #keys-row')))) return;
+  // A settings' control, when it has the focus, takes the keys that work
+  // it; letters and digits stay the drill's.
+  if (inSettings(event.target) && /^( |Enter|Arrow(Up|Down|Left|Right))$/.test(event.key)) return;
   // Where the program does not take the key, the browser does.
   if (deliver(event, pressed, event.ctrlKey, noteLockStates(event)) !== 0) event.preventDefault();
 }

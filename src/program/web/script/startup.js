@@ -10,6 +10,7 @@ import { watchLeaving, watchPrinting } from './printing.js';
 import { prepareEnded, showEnded } from './ended.js';
 import { cancelTimer } from './schedule.js';
 import { watchOnScreenKeys, offerViewMoves } from './onscreen_keys.js';
+import { offerSettings } from './settings.js';
 
 let startFailed = false;
 
@@ -128,6 +129,7 @@ export function startUp() {
   Module.postRun.push(() => {
     readTrapBox();
     offerViewMoves(call('_calibro_view_moves') === 1);
+    offerSettings();
     layOut();
   });
 }

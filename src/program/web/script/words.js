@@ -19,6 +19,11 @@ export const words = italian ? {
     fullScreen: 'Schermo intero', letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma',
     viewLeft: 'Vista a sinistra', viewRight: 'Vista a destra' },
   ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
+  // The settings below the picture, for practice where no link fixes them.
+  settings: { heading: 'Impostazioni per esercitarsi', vernier: 'Nonio',
+    verniers: { 10: 'decimale (10 divisioni, 0,1 mm)', 20: 'ventesimale (20 divisioni, 0,05 mm)', 50: 'cinquantesimale (50 divisioni, 0,02 mm)' },
+    zeroError: 'Errore di zero', explain: 'Spiegazione dopo una risposta sbagliata',
+    restart: 'Ricomincia con queste impostazioni' },
   again: 'Ricomincia',
   printAgain: 'Stampa di nuovo il resoconto',
   // In place of the picture when the program cannot start: the cause found
@@ -45,6 +50,10 @@ export const words = italian ? {
     fullScreen: 'Full screen', letters: 'Letters', keypad: 'Keys', row: 'The program\'s keys',
     viewLeft: 'View to the left', viewRight: 'View to the right' },
   ended: 'The drill has ended. This tab can be closed.',
+  settings: { heading: 'Settings for practice', vernier: 'Vernier',
+    verniers: { 10: '10 divisions (0.1 mm)', 20: '20 divisions (0.05 mm)', 50: '50 divisions (0.02 mm)' },
+    zeroError: 'Zero error', explain: 'Explanation after a wrong answer',
+    restart: 'Start again with these settings' },
   again: 'Start again',
   printAgain: 'Print the report again',
   startFailed: {
