@@ -50,9 +50,14 @@ function watchCanvas() {
     return result;
   };
   document.addEventListener('keydown', (event) => window.__bench.keys.push(event.timeStamp), true);
-  // An on-screen key acts when its finger lifts.
+  // An on-screen key acts when its finger lifts: the lift's time stamp,
+  // and when it reached the page.
   window.__bench.taps = [];
-  document.addEventListener('pointerup', (event) => window.__bench.taps.push(event.timeStamp), true);
+  window.__bench.lifts = [];
+  document.addEventListener('pointerup', (event) => {
+    window.__bench.taps.push(event.timeStamp);
+    window.__bench.lifts.push(performance.now());
+  }, true);
   // Every timer and animation frame the page asks for.
   window.__bench.callbacks = 0;
   for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
@@ -246,19 +251,24 @@ await browser.close();
 // On a phone (390 × 844 CSS pixels at scale 3, touch), in a browser of its
 // own with the one page: taps on the on-screen keys, from the finger's lift
 // (its pointerup's time stamp), where the key acts, to the picture drawn
-// after it.
+// after it. DevTools sends each touch event to the page only after the
+// page's next frame, and stamps it before that wait: a lift sent at once
+// after its touchStart reaches the page just after the frame that the press
+// itself needed, so its picture waits for the next display refresh. A
+// finger held down as a student's lifts anywhere within a refresh.
 browser = await launch('chromium', { args: [...oneRenderer.args, pathToFileURL(file).href] });
 const [phonePage] = await browser.pages();
 await phonePage.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
 await phonePage.evaluateOnNewDocument(watchCanvas);
 await phonePage.reload();
 const touch = await phonePage.createCDPSession();
-const tapOn = async (selector) => {
+const tapOn = async (selector, held = 0) => {
   const { x, y } = await phonePage.$eval(selector, (element) => {
     const box = element.getBoundingClientRect();
     return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
   });
   await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  if (held > 0) await sleep(held);
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 };
 const onScreenKey = (name) => `#keys button[aria-label="${name}"]`;
@@ -279,20 +289,27 @@ await tapOn(onScreenKey('S'));
 await sleep(1000);
 // Taps a quarter of a second apart, as a student's on different keys, and
 // then 60 ms apart, faster than fingers go, where the browser's handling of
-// the last tap's gesture is still under way.
-const tapRun = async (count, gap) => {
+// the last tap's gesture is still under way; lifted at once, and held
+// from `held` ms to 38 ms more, so that the lifts fall all over a refresh.
+// Each tap's lift to its picture, and to its reaching the page.
+const tapRun = async (count, gap, held) => {
   const latencies = [];
+  const delays = [];
   for (let round = 0; round < count; ++round) {
     const name = round % 2 === 0 ? '+' : '-';
     const start = await phonePage.evaluate(() => [window.__bench.taps.length, window.__bench.draws.length]);
-    await tapOn(onScreenKey(name));
+    await tapOn(onScreenKey(name), held > 0 ? held + (round % 20) * 2 : 0);
     await phonePage.waitForFunction((taps, draws) => window.__bench.taps.length > taps && window.__bench.draws.length > draws,
       { polling: 5 }, start[0], start[1]);
-    latencies.push(await phonePage.evaluate((taps, draws) => window.__bench.draws[draws] - window.__bench.taps[taps],
-      start[0], start[1]));
+    const [latency, delay] = await phonePage.evaluate((taps, draws) => {
+      const { taps: stamps, lifts, draws: drawn } = window.__bench;
+      return [drawn[draws] - stamps[taps], lifts[taps] - stamps[taps]];
+    }, start[0], start[1]);
+    latencies.push(latency);
+    delays.push(delay);
     await sleep(gap);
   }
-  return latencies;
+  return { latencies, delays };
 };
 // Two thumbs rolling over + and -, each landing 30 ms before the other
 // lifts: every lift to the first picture drawn after it.
@@ -326,11 +343,13 @@ const rollingRun = async (count, gap) => {
   }, start);
 };
 console.log(`phone: the keypad ${shown ? 'shown' : 'NOT shown'} at the start`);
-for (const [count, gap] of [[80, 250], [80, 60]]) {
-  const latencies = await tapRun(count, gap);
-  console.log(`phone: tap on a key to picture (${count} taps of + and - on the count, ${gap} ms apart):`
+for (const [count, gap, held] of [[80, 250, 0], [80, 60, 0], [80, 250, 60]]) {
+  const { latencies, delays } = await tapRun(count, gap, held);
+  console.log(`phone: tap on a key to picture (${count} taps of + and - on the count, ${gap} ms apart,`
+    + ` ${held > 0 ? `held ${held} to ${held + 38} ms` : 'lifted at once'}):`
     + ` p50 ${percentile(latencies, 0.5).toFixed(1)} ms, p95 ${percentile(latencies, 0.95).toFixed(1)} ms,`
-    + ` max ${Math.max(...latencies).toFixed(1)} ms`);
+    + ` max ${Math.max(...latencies).toFixed(1)} ms; the lift reached the page p50 ${percentile(delays, 0.5).toFixed(1)} ms,`
+    + ` p95 ${percentile(delays, 0.95).toFixed(1)} ms after its time stamp`);
 }
 {
   const latencies = await rollingRun(80, 120);

@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/printer.h"
 #include "platform/process.h"
+#include "platform/round_results.h"
 #include "screen/errors.h"
 #include "screen/screen_pages.h"
 #include "screen/wakeup.h"
@@ -34,6 +35,8 @@ struct PlatformServices {
     // How the drill rests: null to block on a thread of its own; the page's
     // hand-back in the browser.
     DrillHandBack* hand_back = nullptr;
+    // Where each round's results go; null where no folder was given a place.
+    ResultsKeeper* results = nullptr;
 };
 
 struct Runtime {

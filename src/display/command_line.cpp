@@ -36,6 +36,13 @@ std::string help_text()
           "                               closed first; the answer is the reading less it\n"
           "      --explain                after a wrong answer show the reading again,\n"
           "                               spelled out, with the kind of mistake\n"
+          "      --results=FOLDER         after each round's statistics, write its results\n"
+          "                               as one CSV file into FOLDER (a shared folder of\n"
+          "                               the lab); a round that cannot be written there\n"
+          "                               waits in the user's data folder and moves at\n"
+          "                               the next round or start\n"
+          "      --results-table=FOLDER   print one CSV table of every round in FOLDER,\n"
+          "                               oldest first, and end\n"
           "  -h, --help                   show this text and end\n"
           "      --version                show the name and version and end\n"
           "\n"
@@ -52,7 +59,12 @@ std::string help_text()
           "  The report goes to the default CUPS printer, the one 'lpstat -d' names;\n"
           "  set it with 'sudo lpadmin -d QUEUE' or, for one user, 'lpoptions -d QUEUE'.\n"
           "  LPDEST or PRINTER override it. Why a page was not printed is written\n"
-          "  on standard error.\n";
+          "  on standard error.\n"
+          "\n"
+          "Results:\n"
+          "  A round that cannot be written into the --results folder is kept in\n"
+          "  $XDG_DATA_HOME/calibro/pending (~/.local/share/calibro/pending; on Windows\n"
+          "  %LOCALAPPDATA%\\Calibro\\pending), with a line on standard error.\n";
 }
 
 CommandLine refused(const std::string& complaint)
@@ -80,7 +92,8 @@ std::string usage_line()
 {
     return "Usage: " + std::string(program)
         + " [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
-          "               [--zero-error] [--explain] [-h | --help] [--version]\n";
+          "               [--zero-error] [--explain] [--results=FOLDER]\n"
+          "               [--results-table=FOLDER] [-h | --help] [--version]\n";
 }
 
 CommandLine read_command_line(const std::vector<std::string_view>& arguments)
@@ -91,6 +104,8 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
     // Read again as each is added, so that the first bad argument is the one named.
     std::vector<GivenOption> drill_options;
     DrillOptions drill;
+    std::string results_folder;
+    std::string results_table_folder;
     for (const std::string_view argument : arguments) {
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
@@ -125,6 +140,15 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
                 return refused(reading.complaint);
             }
             drill = reading.options;
+        } else if (name == "--results" || name == "--results-table") {
+            std::string& folder = name == "--results" ? results_folder : results_table_folder;
+            if (value.empty()) {
+                return refused(quoted(argument) + " needs a folder: " + std::string(name) + "=FOLDER");
+            }
+            if (!folder.empty()) {
+                return refused(quoted(argument) + ": " + std::string(name.substr(2)) + " is given twice");
+            }
+            folder = value;
         } else if (has_value && (name == "--help" || name == "--version")) {
             return refused(quoted(argument) + ": " + std::string(name) + " takes no value");
         } else if (argument.starts_with("-")) {
@@ -139,8 +163,14 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments)
         answer.standard_output = help ? help_text() : version_text();
         return answer;
     }
+    if (!results_table_folder.empty()) {
+        answer.run_drill = false;
+        answer.results_table_folder = results_table_folder;
+        return answer;
+    }
     answer.start = start;
     answer.drill = drill;
+    answer.results_folder = results_folder;
     return answer;
 }
 

@@ -26,6 +26,10 @@ struct CommandLine {
     bool run_drill = true;
     StartPosition start = StartPosition::windowed;
     DrillOptions drill;
+    // --results=FOLDER: each round's file goes there (empty: none).
+    std::string results_folder;
+    // --results-table=FOLDER: no drill; the table of the folder's rounds instead.
+    std::string results_table_folder;
     std::string standard_output;
     std::string standard_error;
     int exit_status = 0;

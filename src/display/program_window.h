@@ -22,7 +22,9 @@ struct ProgramWindow {
     bool toolkit_work_posted = false;
 };
 
-// Start-up steps 9 to 13 and the toolkit's event loop. Never returns: when
+// Creates the window ("Untitled", 640 x 400, double-buffered), loads the
+// OpenGL extensions, registers the callbacks and runs the toolkit's event
+// loop on the calling thread. Never returns: when
 // the window is closed it waits for the main-loop thread to end the process.
 // Ends the process with status 1 when the display mode is refused.
 [[noreturn]] void run_program_window(ProgramWindow& program_window, int& argc, char** argv);

@@ -136,6 +136,7 @@ EMSCRIPTEN_KEEPALIVE void calibro_animation_frame()
         (void)produce_frame(tab.runtime);
     }
     present(tab);
+    tell_screen_text(tab);
     look_at_work(tab);
 }
 

@@ -38,6 +38,11 @@ struct BrowserTab {
     bool ended = false;
     bool frame_asked = false;
     std::optional<std::chrono::steady_clock::time_point> timer_due;
+    // The page whose text rows, and the view whose name, the tab was told of
+    // last, and the rows as it was told them (code page 437).
+    const ScreenImage* text_page_told = nullptr;
+    std::vector<ByteString> text_told;
+    const char* view_name_told = nullptr;
     // The windowed picture's whole-number scale, as the tab laid it out.
     int scale = 1;
     // The frame on the canvas as red, green, blue, alpha bytes.
@@ -64,6 +69,10 @@ void start_run_loop();
 
 // The newest frame (the one on screen while paused) on the canvas.
 void present(BrowserTab& tab);
+
+// After a frame: tells the tab which rows of the visible page's text changed,
+// and how they read, and, when it changed, the name of what the screen shows.
+void tell_screen_text(BrowserTab& tab);
 
 // Carries out the drill's Alt+Enter: into or out of the browser's full screen.
 void apply_full_screen_request(BrowserTab& tab);

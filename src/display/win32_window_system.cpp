@@ -12,6 +12,7 @@
 #include "display/main_loop.h"
 #include "input/keyboard.h"
 #include "platform/print_spooler.h"
+#include "platform/results_writer.h"
 #include "platform/system_clock.h"
 #include "platform/system_process.h"
 #include "platform/win32_keyboard_state.h"
@@ -27,7 +28,8 @@ public:
     Win32MessageBoxes message_boxes;
     Win32Printer windows_printer;
     PrintSpooler printer { windows_printer };
-    SystemProcess process { printer };
+    ResultsWriter results { system_results_files(), report_on_standard_error };
+    SystemProcess process { printer, &results };
     Win32KeyboardState keyboard;
     Runtime* runtime = nullptr;
     // The toolkit's own window procedure, which gets every other message,
@@ -161,6 +163,7 @@ WindowSystem& open_window_system(Runtime& runtime)
     auto& system = *new WindowSystem;
     system.runtime = &runtime;
     runtime.platform = { &system.message_boxes, &system.clock, &system.printer, &system.process };
+    runtime.platform.results = &system.results;
     system.message_boxes.set_break_handler([&runtime] { request_program_end(runtime); });
     // Frame production reads the hook without a lock, so it is set here,
     // before the program's threads start, and never again.

@@ -14,6 +14,7 @@
 #include "platform/cups_printer.h"
 #include "platform/posix_event_signal.h"
 #include "platform/print_spooler.h"
+#include "platform/results_writer.h"
 #include "platform/system_clock.h"
 #include "platform/system_process.h"
 #include "platform/x11_key_listener.h"
@@ -32,7 +33,8 @@ public:
     X11MessageBoxes message_boxes;
     CupsPrinter cups;
     PrintSpooler printer { cups };
-    SystemProcess process { printer };
+    ResultsWriter results { system_results_files(), report_on_standard_error };
+    SystemProcess process { printer, &results };
     X11KeyboardState keyboard;
     X11PauseKeyListener pause_keys;
     // Signalled by frame production (main-loop thread) when a frame is ready.
@@ -69,6 +71,7 @@ WindowSystem& open_window_system(Runtime& runtime)
     // heap keeps it away from static destructors.
     auto& system = *new WindowSystem;
     runtime.platform = { &system.message_boxes, &system.clock, &system.printer, &system.process };
+    runtime.platform.results = &system.results;
     hand_box_break_keys_to_program(system.message_boxes, runtime);
     // Frame production reads the hook without a lock, so it is set here,
     // before the program's threads start, and never again.

@@ -276,6 +276,7 @@ void opening_animation(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 2;
+    d.view_name = "calibro chiuso";
     // The step 0.1 is a 64-bit constant added to the 32-bit variable: 0.11, 0.20999999344348907, … 1.6100002527236938.
     counted_loop(runtime, line, d.zoom_angle, 0.11, 1.7, 0.1, [&] {
         step(runtime, line, [&] {

@@ -21,6 +21,10 @@ struct DrillState {
     bool explain = false;
     // The magnified view shown of a caliper seen in several (0 the first).
     float view = 0;
+    // What the screen shows, named for whoever cannot see it (the page's
+    // canvas), in the drill's Italian; set as each screen begins, read by the
+    // display between the drill's steps. No step of the drill reads it.
+    const char* view_name = "";
     float screen_mode = 0;
     float object_colour = 0;
     float outline_colour = 0;

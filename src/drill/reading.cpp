@@ -49,6 +49,7 @@ void show_zero_error(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 10;
+    d.view_name = "calibro chiuso ingrandito";
     step(runtime, line, [&] { d.view = 0; });
     step(runtime, line, [&] { place_vernier_at(d, static_cast<double>(d.caliper.zero_error_counts)); });
     print_line(runtime, line, "      CALIBRO CHIUSO: LO ZERO DEL NONIO NON E' SULLO ZERO DELLA SCALA");
@@ -80,6 +81,7 @@ void show_caliper(Runtime& runtime)
     if (d.zero_error) {
         draw_zero_error(runtime);
     }
+    d.view_name = "calibro chiuso";
     step(runtime, line, [&] { d.origin_x = 10; });
     step(runtime, line, [&] { d.origin_y = 20; });
     draw_overview_frame(runtime, 26);
@@ -91,6 +93,7 @@ void show_caliper(Runtime& runtime)
         show_zero_error(runtime);
     }
 
+    d.view_name = "calibro aperto";
     draw_overview_frame(runtime, 12);
     // The tick loop above left `tick` at 111.
     step(runtime, line, [&] { seed_random(runtime, timer_seconds(runtime)); });
@@ -105,6 +108,7 @@ void show_caliper(Runtime& runtime)
     timed_pause(runtime, 2);
     step(runtime, line, [&] { clear_screen(runtime); });
 
+    d.view_name = "scala principale e nonio ingranditi";
     numbered_line(runtime, 10);
     step(runtime, line, [&] {
         const float divisions = static_cast<float>(d.caliper.divisions);
@@ -228,8 +232,9 @@ line_26:
     goto line_26;
 }
 
-// The verdict, in the 32-bit arithmetic the drill has always used: right
-// within 0.01 mm.
+// The verdict, in 32-bit floats as the drill's numbers are, so that an answer
+// at the edge is judged as the drill's own arithmetic gives it: right within
+// 0.01 mm.
 void judge_answer(Runtime& runtime)
 {
     DrillState& d = runtime.drill;

@@ -16,6 +16,7 @@ void title_screen(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 1026;
+    d.view_name = "titolo dell'esercitazione";
     numbered_line(runtime, line);
     step(runtime, line, [&] { d.wrong_count = 0; });
     step(runtime, line, [&] { d.right_count = 0; });
@@ -46,6 +47,7 @@ void name_screen(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const auto row = [&] { return as_integer(d.form_row); };
+    d.view_name = "nome dell'alunno";
     step(runtime, 1026, [&] { locate_cursor(runtime, row(), as_integer(d.form_col - 12)); });
     print_staying(runtime, 1026, "NOME ALUNNO:");
 
@@ -119,6 +121,7 @@ void count_screen(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 230;
+    d.view_name = "scelta del numero di letture";
     step(runtime, line, [&] { clear_screen(runtime); });
     step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.form_row + 1), as_integer(d.form_col - 4)); });
     print_line(runtime, line,

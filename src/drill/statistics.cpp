@@ -7,8 +7,11 @@
 #include "input/error_report.h"
 #include "input/key_input.h"
 #include "input/program_end.h"
+#include "platform/round_results.h"
 #include "screen/screen_mode.h"
 #include "screen/text_output.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -25,11 +28,16 @@ bool names_the_caliper(const DrillState& d)
     return !is_default_caliper(d.caliper) || d.zero_error || d.explain;
 }
 
+// The caliper and its options in words, for the results' line and file.
+ByteString caliper_words(const DrillState& d)
+{
+    return "NONIO 1/" + trim_left(format_number(static_cast<float>(d.caliper.divisions)))
+        + (d.zero_error ? ", ERRORE DI ZERO" : "") + (d.explain ? ", SPIEGAZIONI" : "");
+}
+
 ByteString caliper_line(const DrillState& d)
 {
-    return "                       CALIBRO: NONIO 1/"
-        + trim_left(format_number(static_cast<float>(d.caliper.divisions))) + (d.zero_error ? ", ERRORE DI ZERO" : "")
-        + (d.explain ? ", SPIEGAZIONI" : "");
+    return "                       CALIBRO: " + caliper_words(d);
 }
 
 // A list entry's text, empty where the index is outside the list (the error
@@ -47,14 +55,14 @@ ByteString measure_of_answer(Runtime& runtime, const std::array<float, drill_lis
     DrillState& d = runtime.drill;
     const std::int32_t i = as_integer(index);
     if (i < 0 || i >= drill_list_size) {
-        raise_error(runtime, 9);
+        raise_error(runtime, subscript_out_of_range_error);
         return {};
     }
     return entry_text(runtime, d.right_measures, readings[static_cast<std::size_t>(i)]);
 }
 
 void answer_list_on_screen(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
-                           float count, float answer_colour)
+    float count, float answer_colour)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 100;
@@ -83,6 +91,7 @@ void statistics_screen(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 100;
+    d.view_name = "statistiche delle letture";
     numbered_line(runtime, line);
     step(runtime, line, [&] { clear_screen(runtime); });
     print_line(runtime, line, heading);
@@ -110,6 +119,43 @@ void statistics_screen(Runtime& runtime)
     print_line(runtime, line, "     STAMPARE I RISULTATI?   [S/N]");
 }
 
+// The answer given to reading `reading` in one of the answer lists, if it is there.
+const ByteString* answer_to_reading(
+    const DrillList& answers, const std::array<float, drill_list_size>& readings, float count, std::int32_t reading)
+{
+    const std::int32_t last = std::min(as_integer(count), drill_list_size - 1);
+    for (std::int32_t i = 1; i <= last; ++i) {
+        if (as_integer(readings[static_cast<std::size_t>(i)]) == reading) {
+            return &answers[static_cast<std::size_t>(i)];
+        }
+    }
+    return nullptr;
+}
+
+RoundResults round_results(const DrillState& d)
+{
+    RoundResults round;
+    round.student = d.student_name;
+    round.options = caliper_words(d);
+    round.readings = as_integer(d.readings_total);
+    round.errors = as_integer(d.wrong_count);
+    for (std::int32_t reading = 1; reading <= std::min(round.readings, drill_list_size - 1); ++reading) {
+        ReadingResult row;
+        row.number = reading;
+        row.right_measure = d.right_measures[static_cast<std::size_t>(reading)];
+        if (const ByteString* right
+            = answer_to_reading(d.right_answers, d.right_answer_reading, d.right_count, reading)) {
+            row.answer = *right;
+            row.right = true;
+        } else if (const ByteString* wrong
+            = answer_to_reading(d.wrong_answers, d.wrong_answer_reading, d.wrong_count, reading)) {
+            row.answer = *wrong;
+        }
+        round.rows.push_back(std::move(row));
+    }
+    return round;
+}
+
 // Each item of a printed line goes out on its own; a number is its printed
 // form and one space.
 void printed(Runtime& runtime, std::int32_t line, const ByteString& text)
@@ -128,7 +174,7 @@ void printed_number(Runtime& runtime, std::int32_t line, float value)
 }
 
 void answer_list_on_paper(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
-                          float count, std::int32_t per_line, const ByteString& mark)
+    float count, std::int32_t per_line, const ByteString& mark)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 1024;
@@ -187,6 +233,12 @@ void statistics_and_report(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     statistics_screen(runtime);
+    // Handed over at once: the keeper writes the file on a thread of its own.
+    step(runtime, 100, [&] {
+        if (runtime.platform.results != nullptr) {
+            runtime.platform.results->keep_round(round_results(d));
+        }
+    });
     for (;;) {
         numbered_line(runtime, 1025);
         step(runtime, 1025, [&] { d.last_key = wait_chars(runtime, 1); });
@@ -204,6 +256,7 @@ void exit_question(Runtime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 2000;
+    d.view_name = "domanda di uscita";
     numbered_line(runtime, line);
     step(runtime, line, [&] { clear_screen(runtime); });
     for (int i = 0; i < 3; ++i) {
@@ -229,6 +282,7 @@ void drill_error_handler(Runtime& runtime)
     numbered_line(runtime, line);
     const std::int32_t number = runtime.error_trap.error_number;
     if (test_step(runtime, line, [&] { return number == 27 || number == 24; })) {
+        runtime.drill.view_name = "avviso della stampante";
         print_line(runtime, line, "       STAMPANTE NON COLLEGATA O CARTA ESURITA:");
         end_printed_line(runtime, line);
         end_printed_line(runtime, line);

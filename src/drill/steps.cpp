@@ -72,10 +72,9 @@ void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait w
     if (!target.empty()) {
         return;
     }
-    // A key, a trap or a stop wakes the rest at once, so its length only
-    // bounds how late a wait notices the clock: a wait that does not watch
-    // the clock rests until woken, which costs nothing while the student
-    // thinks (a 10 ms poll woke the thread a hundred times a second).
+    // A key, a trap or a stop wakes the rest at once. A wait that watches the
+    // clock looks at it every 10 ms; one that does not rests until woken, so
+    // the thread stays asleep while the student thinks.
     if (wait == KeyWait::key_or_clock) {
         rest_for_clock(runtime.wakeup, *runtime.platform.clock, mark, std::chrono::milliseconds(10));
     } else {
@@ -87,7 +86,7 @@ ByteString* list_entry(Runtime& runtime, std::array<ByteString, 101>& list, floa
 {
     const std::int32_t i = as_integer(index);
     if (i < 0 || i > 100) {
-        raise_error(runtime, 9);
+        raise_error(runtime, subscript_out_of_range_error);
         return nullptr;
     }
     return &list[static_cast<std::size_t>(i)];

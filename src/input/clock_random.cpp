@@ -81,7 +81,7 @@ double timer_seconds(Runtime& runtime, double accuracy, bool accuracy_given)
     if (error_pending(runtime.errors))
         return 0.0;
     if (accuracy_given && accuracy <= 0.0) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return 0.0;
     }
     const ClockState& base = runtime.clock;

@@ -96,7 +96,7 @@ void resume_after_error(Runtime& runtime)
 {
     ErrorTrapState& trap = runtime.error_trap;
     if (!trap.in_error_handler) {
-        raise_error(runtime, 20);
+        raise_error(runtime, resume_without_error_error);
         return;
     }
     trap.resume_requested = true;

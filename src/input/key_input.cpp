@@ -35,7 +35,7 @@ ByteString wait_chars(Runtime& runtime, std::int32_t count)
         return {};
     }
     if (count < 0) {
-        raise_error(runtime, 52);
+        raise_error(runtime, bad_file_number_error);
         return {};
     }
     ByteString result(static_cast<std::size_t>(count), '\0');

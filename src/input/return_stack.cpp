@@ -29,7 +29,7 @@ void push_return_point(Runtime& runtime, std::uint32_t point)
     }
     const std::size_t doubled = traps.return_stack.size() * 2;
     if (doubled > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        raise_error(runtime, 256);
+        raise_error(runtime, out_of_stack_space_error);
         return;
     }
     bool grown = true;
@@ -39,7 +39,7 @@ void push_return_point(Runtime& runtime, std::uint32_t point)
         grown = false;
     }
     if (!grown) {
-        raise_error(runtime, 256);
+        raise_error(runtime, out_of_stack_space_error);
     }
 }
 
@@ -47,13 +47,13 @@ std::uint32_t pop_return_point(Runtime& runtime)
 {
     TrapState& traps = runtime.traps;
     if (traps.return_count == 0) {
-        raise_error(runtime, 3);
+        raise_error(runtime, return_without_call_error);
         return 0;
     }
     --traps.return_count;
     const std::uint32_t point = traps.return_stack[traps.return_count];
     if (point > last_return_point) {
-        raise_error(runtime, 3);
+        raise_error(runtime, return_without_call_error);
         return 0;
     }
     return point;

@@ -77,7 +77,7 @@ void set_key_trap(Runtime& runtime, std::int32_t n, std::int32_t handler, std::u
         return;
     }
     if (n < 1 || n > 31) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     std::lock_guard lock(runtime.traps.key_traps_lock);
@@ -93,7 +93,7 @@ void switch_key_trap(Runtime& runtime, std::int32_t n, std::int32_t action)
         return;
     }
     if (n < 0 || n > 31 || action < trap_action_on || action > trap_action_stop) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     std::lock_guard lock(runtime.traps.key_traps_lock);
@@ -120,7 +120,7 @@ void switch_timer_trap(Runtime& runtime, std::int32_t n, std::int32_t action, bo
         = n >= 0 && static_cast<std::size_t>(n) < timers.size() && timers[static_cast<std::size_t>(n)].active != 0;
     if (!valid || action < trap_action_on || action > trap_action_free || (action == trap_action_free && n == 0)) {
         lock.unlock();
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     TimerTrap& timer = timers[static_cast<std::size_t>(n)];

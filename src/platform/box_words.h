@@ -16,3 +16,7 @@ struct BoxWords {
 // `language` is a locale's name ("it_IT.UTF-8", "it@euro", "C") or a
 // browser's language tag ("it-IT", "en").
 [[nodiscard]] BoxWords box_words_of_language(std::string_view language);
+
+// The desktop's language as a process reads it: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set and not empty.
+[[nodiscard]] BoxWords box_words(const char* lc_all, const char* lc_messages, const char* lang);

@@ -11,3 +11,12 @@ bool enter_directory(const std::string& /*directory*/)
 {
     return false;
 }
+
+std::vector<std::string> program_arguments(int argc, const char* const* argv)
+{
+    std::vector<std::string> arguments;
+    for (int index = 1; index < argc && argv[index] != nullptr; ++index) {
+        arguments.emplace_back(argv[index]);
+    }
+    return arguments;
+}

@@ -12,10 +12,6 @@
 #include <cstdlib>
 #include <functional>
 
-// The buttons' words in the desktop's language: the locale's, which is the
-// first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
-[[nodiscard]] BoxWords box_words(const char* lc_all, const char* lc_messages, const char* lang);
-
 class X11MessageBoxes final : public MessageBoxes {
 public:
     // Shows the box on the display named by DISPLAY and waits for the answer.

@@ -21,7 +21,7 @@ ByteString spaces(std::int64_t n)
 ByteString char_string(Runtime& runtime, std::int64_t code)
 {
     if (code < 0 || code > 255) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return {};
     }
     return ByteString(1, static_cast<char>(static_cast<unsigned char>(code)));
@@ -56,7 +56,7 @@ ByteString left_part(const ByteString& text, std::int64_t n)
 std::int32_t first_code(Runtime& runtime, const ByteString& text)
 {
     if (text.empty()) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return 0;
     }
     return static_cast<unsigned char>(text.front());

@@ -11,10 +11,10 @@ CriticalMessage critical_message(ErrorCode number)
     if (number == division_by_zero_error) {
         return { "Division by zero", "Critical Error" };
     }
-    if (number == 256) {
+    if (number == out_of_stack_space_error) {
         return { "Out of stack space", "Critical Error" };
     }
-    if (number == 257) {
+    if (number == out_of_memory_error) {
         return { "Out of memory", "Critical Error #1" };
     }
     return { "Out of memory", "Critical Error #" + std::to_string(number - 500) };
@@ -36,7 +36,8 @@ void on_arithmetic_fault()
 
 bool is_critical_error(ErrorCode number)
 {
-    return number == division_by_zero_error || number == 256 || number == 257 || (number >= 502 && number <= 518);
+    return number == division_by_zero_error || number == out_of_stack_space_error || number == out_of_memory_error
+        || (number >= first_store_out_of_memory_error && number <= last_store_out_of_memory_error);
 }
 
 void raise_error(Runtime& runtime, ErrorCode number)
@@ -53,7 +54,7 @@ void raise_error(Runtime& runtime, ErrorCode number)
     if (runtime.errors.pending_error != 0) {
         return;
     }
-    runtime.errors.pending_error = number <= 0 ? 5 : number;
+    runtime.errors.pending_error = number <= 0 ? illegal_function_call_error : number;
     runtime.events.pending_event.store(1, std::memory_order_release);
 }
 

@@ -154,7 +154,7 @@ void draw_circle(Runtime& runtime, double x, double y, double radius, std::int32
         arc.end = angle_argument(end_angle);
     }
     if (arc.start.value > full_turn || arc.end.value > full_turn) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     if (arc.start.value > arc.end.value) {

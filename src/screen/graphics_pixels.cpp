@@ -102,7 +102,7 @@ ScreenImage* graphics_page(Runtime& runtime)
     }
     ScreenImage* image = destination_image(runtime.screen);
     if (image == nullptr || image->is_text != 0) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return nullptr;
     }
     return image;

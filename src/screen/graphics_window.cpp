@@ -56,7 +56,7 @@ void set_window_coords(Runtime& runtime, float x1, float y1, float x2, float y2,
     const bool coordinates = (given & window_coords_given) != 0;
     const bool screen_orientation = (given & screen_orientation_given) != 0;
     if (screen_orientation && !coordinates) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     GraphicsState& graphics = image->graphics;
@@ -66,7 +66,7 @@ void set_window_coords(Runtime& runtime, float x1, float y1, float x2, float y2,
         return;
     }
     if (x1 == x2 || y1 == y2) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     if (x1 > x2) {
@@ -115,7 +115,7 @@ double graphics_cursor_coord(Runtime& runtime, float n)
     case 3:
         return graphics.gcursor_y;
     default:
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return 0.0;
     }
 }

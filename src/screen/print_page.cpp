@@ -1,6 +1,7 @@
 #include "screen/print_page.h"
 
 #include "runtime.h"
+#include "screen/text_mirror.h"
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ void print_and_clear_page(Runtime& runtime, ScreenImage& page)
     print_page(runtime, page);
     runtime.printer.page_dirty = 0;
     std::fill(page.pixels.begin(), page.pixels.end(), paper_white);
+    mirror_clear(page);
     page.cursor_row = page.top_row;
     page.cursor_column = 1;
     page.cursor_held = 0;

@@ -4,6 +4,8 @@
 // the low four bits; a text page stores two bytes per cell (character, then
 // attribute). The palette of every screen page is page 0's, shared.
 
+#include "screen/text_mirror.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -59,4 +61,5 @@ struct ScreenImage {
     std::uint8_t cursor_held = 0;
     std::uint8_t print_mode = 3;           // 1 foreground only, 2 background only, 3 both
     GraphicsState graphics;
+    TextMirror text_mirror;
 };

@@ -8,6 +8,7 @@
 #include "runtime.h"
 #include "screen/palettes.h"
 #include "screen/screen_pages.h"
+#include "screen/text_mirror.h"
 
 #include <algorithm>
 #include <new>
@@ -74,7 +75,7 @@ void replace_pages(Runtime& runtime, std::int32_t mode)
         handle = add_image(runtime, std::move(page));
         screen.page_handles.push_back(handle);
     } catch (const std::bad_alloc&) {
-        raise_error(runtime, 502);
+        raise_error(runtime, image_table_out_of_memory_error);
         return;
     }
     screen.destination_handle = handle;
@@ -171,7 +172,7 @@ void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int
     bool change_mode = false;
     if ((given & mode_given) != 0) {
         if (!supported_mode(mode)) {
-            raise_error(runtime, 5);
+            raise_error(runtime, illegal_function_call_error);
             return;
         }
         change_mode = first_page == nullptr || first_page->mode != mode;
@@ -183,7 +184,7 @@ void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int
     }
     if ((switch_active && active_page < 0) || (switch_visible && visible_page < 0)
         || (first_page == nullptr && !change_mode)) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
 
@@ -243,7 +244,7 @@ void set_color(Runtime& runtime, std::int64_t foreground, std::int64_t backgroun
     const std::uint64_t background_limit = full_palette ? 255 : 63;
     if ((given & border_given) != 0 || (has_foreground && exceeds(foreground, foreground_limit))
         || (has_background && exceeds(background, background_limit))) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     if (has_foreground) {
@@ -278,7 +279,7 @@ void clear_screen(Runtime& runtime, std::int32_t, std::int64_t fill, std::uint32
     std::uint32_t color = page->background;
     if ((given & clear_fill_given) != 0) {
         if (exceeds(fill, page->color_mask)) {
-            raise_error(runtime, 5);
+            raise_error(runtime, illegal_function_call_error);
             return;
         }
         color = static_cast<std::uint32_t>(fill);
@@ -286,6 +287,7 @@ void clear_screen(Runtime& runtime, std::int32_t, std::int64_t fill, std::uint32
     page->cursor_row = page->top_row;
     page->cursor_column = 1;
     page->cursor_held = 0;
+    mirror_clear(*page);
     GraphicsState& graphics = page->graphics;
     if (graphics.mapping == 0) {
         std::fill(page->pixels.begin(), page->pixels.end(), static_cast<std::uint8_t>(color));
@@ -319,7 +321,7 @@ void locate_cursor(Runtime& runtime, std::int32_t row, std::int32_t column, std:
     const bool row_outside = row < page->top_row || (row > page->bottom_row && row != text_rows(*page));
     const bool column_outside = column < 1 || column > text_columns(*page);
     if ((has_row && row_outside) || (has_column && column_outside)) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     if (has_row) {
@@ -345,7 +347,7 @@ void set_text_view(Runtime& runtime, std::int32_t top, std::int32_t bottom, std:
         top = 1;
         bottom = rows;
     } else if (top < 1 || top > rows || bottom < top || bottom > rows) {
-        raise_error(runtime, 5);
+        raise_error(runtime, illegal_function_call_error);
         return;
     }
     page->top_row = static_cast<std::int16_t>(top);

@@ -142,7 +142,7 @@ int add_image(Runtime& runtime, std::unique_ptr<ScreenImage> image)
     try {
         images.push_back(std::move(image));
     } catch (const std::bad_alloc&) {
-        raise_error(runtime, 502);
+        raise_error(runtime, image_table_out_of_memory_error);
         return 0;
     }
     return static_cast<int>(images.size() - 1);
@@ -205,7 +205,7 @@ int ensure_page(Runtime& runtime, int page)
         screen.page_handles[index] = handle;
         return handle;
     } catch (const std::bad_alloc&) {
-        raise_error(runtime, 502);
+        raise_error(runtime, image_table_out_of_memory_error);
         return 0;
     }
 }
@@ -223,7 +223,7 @@ void set_destination(Runtime& runtime, std::int32_t target)
         const auto wanted = -static_cast<std::int64_t>(target);
         if (static_cast<std::uint64_t>(wanted) >= screen.images.size()
             || screen.images[static_cast<std::size_t>(wanted)] == nullptr) {
-            raise_error(runtime, 258);
+            raise_error(runtime, invalid_handle_error);
             return;
         }
         handle = static_cast<int>(wanted);
@@ -275,7 +275,7 @@ std::int32_t create_offscreen_image(Runtime& runtime, std::uint16_t width, std::
         image->bottom_row = static_cast<std::int16_t>(std::max(1, text_rows(*image)));
         return -add_image(runtime, std::move(image));
     } catch (const std::bad_alloc&) {
-        raise_error(runtime, 502);
+        raise_error(runtime, image_table_out_of_memory_error);
         return 0;
     }
 }

@@ -19,6 +19,7 @@
 #include "screen/print_page.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_pages.h"
+#include "screen/text_mirror.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,6 +86,7 @@ void draw_glyph_at(ScreenImage& page, std::uint8_t code)
     if (x0 < 0 || y0 < 0 || x0 + cell_width > page.width || y0 + cell_height > page.height) {
         return;
     }
+    mirror_character(page, page.cursor_row, page.cursor_column, code);
     const auto foreground = static_cast<std::uint8_t>(page.foreground & page.color_mask);
     const auto background = static_cast<std::uint8_t>(page.background & page.color_mask);
     const bool draw_foreground = (page.print_mode & 1) != 0;
@@ -124,6 +126,7 @@ void scroll_text_view(ScreenImage& page)
     std::memmove(&page.pixels[top], &page.pixels[top + row_bytes], bottom - top);
     std::fill_n(page.pixels.begin() + static_cast<std::ptrdiff_t>(bottom), row_bytes,
         static_cast<std::uint8_t>(page.background));
+    mirror_scroll(page, page.top_row, page.bottom_row);
 }
 
 void advance_line(Runtime& runtime, ScreenImage& page)

@@ -11,7 +11,8 @@
 namespace {
 
 const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
-                          "               [--zero-error] [--explain] [-h | --help] [--version]\n";
+                          "               [--zero-error] [--explain] [--results=FOLDER]\n"
+                          "               [--results-table=FOLDER] [-h | --help] [--version]\n";
 
 TEST(CommandLine, RunsTheDrillInTheWindowOrInTheFullScreenPositionAsked)
 {
@@ -74,6 +75,35 @@ TEST(CommandLine, TheDrillsOptionsChooseTheCaliperItsZeroErrorAndTheExplanations
     }
 }
 
+TEST(CommandLine, ResultsNameTheFolderOfTheRoundsFilesOrTheFolderToTable)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        bool run_drill;
+        std::string results;
+        std::string table;
+    };
+    const Case cases[] = {
+        { {}, true, "", "" },
+        { { "--results=/mnt/classe/calibro" }, true, "/mnt/classe/calibro", "" },
+        { { "--results=\\\\server\\classe\\calibro", "-f" }, true, "\\\\server\\classe\\calibro", "" },
+        { { "--results=risultati di oggi" }, true, "risultati di oggi", "" },
+        { { "--results-table=/mnt/classe/calibro" }, false, "", "/mnt/classe/calibro" },
+        // the table is asked for: no drill, whatever else is given
+        { { "--results=a", "--results-table=b" }, false, "", "b" },
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = read_command_line(c.arguments);
+        const std::string arguments = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(command.run_drill, c.run_drill) << arguments;
+        EXPECT_EQ(command.results_folder, c.results) << arguments;
+        EXPECT_EQ(command.results_table_folder, c.table) << arguments;
+        EXPECT_EQ(command.standard_output, "") << arguments;
+        EXPECT_EQ(command.standard_error, "") << arguments;
+        EXPECT_EQ(command.exit_status, 0) << arguments;
+    }
+}
+
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithoutTheDrill)
 {
     struct Case {
@@ -107,7 +137,8 @@ TEST(CommandLine, HelpNamesTheOptionsTheKeysAndWherePrintingGoes)
     const std::string help = read_command_line({ "--help" }).standard_output;
     for (const char* part : { "-f, --fullscreen[=POSITION]", "--vernier=DIVISIONS", "--zero-error", "--explain",
              "stretched", "stretched-smooth", "aspect-smooth", "-h, --help", "--version", "Alt+Enter", "F1", "Pause",
-             "CUPS", "lpadmin -d QUEUE", "lpoptions -d QUEUE", "standard error" }) {
+             "CUPS", "lpadmin -d QUEUE", "lpoptions -d QUEUE", "standard error", "--results=FOLDER",
+             "--results-table=FOLDER", "~/.local/share/calibro/pending", "%LOCALAPPDATA%\\Calibro\\pending" }) {
         EXPECT_NE(help.find(part), std::string::npos) << part << " is not in\n" << help;
     }
     // What the drill is, before the options: it is true of every vernier they give.
@@ -159,6 +190,10 @@ TEST(CommandLine, AnythingElseIsRefusedWithOneLineNamingItThenTheUsage)
         { { "-vernier=10" }, "unknown option '-vernier=10'" },
         { { "--zero-error=1" }, "'--zero-error=1': zero-error takes no value" },
         { { "--zero-error", "--vernier=10", "--zero-error" }, "'--zero-error': zero-error is given twice" },
+        { { "--results" }, "'--results' needs a folder: --results=FOLDER" },
+        { { "--results=" }, "'--results=' needs a folder: --results=FOLDER" },
+        { { "--results=a", "--results=b" }, "'--results=b': results is given twice" },
+        { { "--results-table=" }, "'--results-table=' needs a folder: --results-table=FOLDER" },
         { { "--explain=yes" }, "'--explain=yes': explain takes no value" },
         { { "--explain", "--explain" }, "'--explain': explain is given twice" },
         // the first bad argument is named, even after a good one or before help

@@ -16,7 +16,7 @@ struct Pass {
 };
 
 // zoom_angle from 0.11 by the 64-bit step 0.1 added to the 32-bit variable; the width 600 × sine.
-std::vector<Pass> documented_passes()
+std::vector<Pass> expected_passes()
 {
     std::vector<Pass> passes;
     for (float angle = 0.11F; static_cast<double>(angle) <= 1.7; angle = static_cast<float>(0.1 + static_cast<double>(angle))) {
@@ -55,7 +55,7 @@ TEST(OpeningAnimation, SixteenPassesAtTheDocumentedAnglesEndOnTheFifteenthFrameW
     h.start();
     h.finish_animation();
 
-    const std::vector<Pass> expected = documented_passes();
+    const std::vector<Pass> expected = expected_passes();
     ASSERT_EQ(expected.size(), 16U);
     EXPECT_EQ(static_cast<double>(expected[0].zoom_angle), 0.10999999940395355);
     EXPECT_EQ(static_cast<double>(expected[1].zoom_angle), 0.20999999344348907);
@@ -133,7 +133,7 @@ TEST(OpeningAnimation, F1BetweenFramesAsksOnTheHiddenPageAndNGoesOn)
     EXPECT_TRUE(same_image(question.image(), h.snapshot_active())); // still waiting for the clock
     h.advance_clock(55);
     // The third frame drawn over the question is now shown.
-    const std::vector<Pass> passes = documented_passes();
+    const std::vector<Pass> passes = expected_passes();
     draw_expected_frame(question, passes[2].zoom_width);
     EXPECT_TRUE(same_image(question.image(), h.snapshot()));
 

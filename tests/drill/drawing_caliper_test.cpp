@@ -1,6 +1,7 @@
 // The caliper's overview and magnified view, drawn by the drill's own drawing
-// routines on a mode 9 page and compared with pages drawn from the documented
-// pixels, with the reference images, and at the documented positions.
+// routines on a mode 9 page and compared with pages drawn from the pixels
+// written out in drawing_expected.h, with the reference images, and at the
+// pixel positions each test names.
 
 #include "drawing_expected.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// Expected screens of the drill, drawn from their documented pixel
-// coordinates and texts with the plain screen operations on a page of their
+// Expected screens of the drill, drawn from pixel coordinates and texts
+// written out here with the plain screen operations on a page of their
 // own. The drill's code is not used here: a difference between one of these
 // pages and the drill's page is a fault of the drill (or of a coordinate).
 
@@ -88,7 +88,7 @@ inline void draw_expected_overview(ExpectedPage& e, float scale_shift, float ope
     }
 }
 
-// The magnified view for scale_top 80 and label row 9, from its documented pixels and columns.
+// The magnified view for scale_top 80 and label row 9, from its pixels and columns written out here.
 inline void draw_expected_magnified_view(ExpectedPage& e, int tens, int units, double fraction)
 {
     for (int k = 0; k <= 30; ++k) {

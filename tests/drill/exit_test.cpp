@@ -2,6 +2,7 @@
 // of the program after "S", and the drill's error handler.
 
 #include "reading_support.h"
+#include "test_needs.h"
 #include "wait_until.h"
 
 #include "display/startup.h"
@@ -68,6 +69,7 @@ TEST(ExitQuestion, NoResumesTheAnswerAndAnF1DuringTheQuestionAsksAgain)
 
 TEST(ExitQuestion, NoLetsTheDrawingGoOnOverTheQuestion)
 {
+    CALIBRO_TEST_NEEDS(drill_running_beside_it);
     ReadingDrill drill;
     drill.start("PIA");
     Runtime& runtime = *drill.harness.runtime;
@@ -95,6 +97,7 @@ TEST(ExitQuestion, NoLetsTheDrawingGoOnOverTheQuestion)
 
 TEST(ExitQuestion, YesEndsAfterAFreshKeyBelowPressAnyKey)
 {
+    CALIBRO_TEST_NEEDS(drill_running_beside_it);
     ReadingDrill drill;
     drill.start("PIA");
     drill.open_at({ 3, 3, 3 });
@@ -135,6 +138,7 @@ struct HandlerCase {
 
 TEST(DrillErrorHandler, PrinterErrorsWaitForAKeyOthersResumeAtOnce)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     const HandlerCase cases[] = { { 24, true }, { 27, true }, { 5, false }, { 9, false } };
     for (const HandlerCase& c : cases) {
         SCOPED_TRACE("error " + std::to_string(c.number));

@@ -4,6 +4,7 @@
 
 #include "drawing_expected.h"
 #include "drill_harness.h"
+#include "test_needs.h"
 
 #include "display/startup.h"
 #include "drill/drill.h"
@@ -213,6 +214,7 @@ TEST_F(DrillRoutines, F1InTheMiddleOfTheDrawingAsksAndTheDrawingGoesOnOverTheQue
 
 TEST_F(DrillRoutines, PauseSpanningMidnightEndsByTime)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     advance(86398000 - 36000000); // the clock starts at 10:00:00; now 23:59:58
     run_on_drill_thread([this] { timed_pause(*runtime, 1); });
     ASSERT_TRUE(rests_within(10s));
@@ -225,6 +227,7 @@ TEST_F(DrillRoutines, PauseSpanningMidnightEndsByTime)
 
 TEST_F(DrillRoutines, F1InThePauseAndNLetsAnOverduePauseEndAtItsNextPoll)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     run_on_drill_thread([this] { timed_pause(*runtime, 2); });
     ASSERT_TRUE(rests_within(10s));
     advance(2000);
@@ -242,6 +245,7 @@ TEST_F(DrillRoutines, F1InThePauseAndNLetsAnOverduePauseEndAtItsNextPoll)
 
 TEST_F(DrillRoutines, AKeyEndsThePauseAndIsConsumed)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     run_on_drill_thread([this] { timed_pause(*runtime, 1); });
     ASSERT_TRUE(rests_within(10s));
     advance(1000);
@@ -255,6 +259,7 @@ TEST_F(DrillRoutines, AKeyEndsThePauseAndIsConsumed)
 
 TEST(TitleWait, HalfASecondFromTheLastAnimationFrameBeforeAKeyIsRead)
 {
+    CALIBRO_TEST_NEEDS(drill_running_beside_it);
     DrillHarness run;
     run.move_clock_for_waiting_keys = false;
     reach_title(run); // about 55 ms after the last frame's wait began
@@ -282,6 +287,7 @@ TEST(TitleWait, HalfASecondFromTheLastAnimationFrameBeforeAKeyIsRead)
 
 TEST(WaitingDrill, UsesUnderTwoPercentOfACoreOnTheTitle)
 {
+    CALIBRO_TEST_NEEDS(drill_thread_cpu_clock);
     DrillHarness run;
     reach_title(run);
     run.advance_clock(1000); // past the half second: the title polls for a key

@@ -4,6 +4,7 @@
 
 #include "drill/printer_page.h"
 #include "reading_support.h"
+#include "test_needs.h"
 
 #include "display/startup.h"
 #include "screen/glyphs.h"
@@ -205,6 +206,7 @@ TEST_F(PrinterPage, FormFeedPrintsAndClearsThePage)
 
 TEST_F(PrinterPage, TenSecondsOfQuietPrintTheTextOfBothReports)
 {
+    CALIBRO_TEST_NEEDS(mutex_held_against_another);
     using std::chrono::milliseconds;
     using Due = std::optional<milliseconds>;
     EXPECT_EQ(check_printer_page(*runtime), Due {}) << "no page, nothing to wait for";

@@ -1,6 +1,7 @@
 // The title, the name entry with its question and the count screen, run by
 // the real drill from the end of the opening animation and compared with
-// pages printed from the documented rows, columns and texts.
+// pages printed from the rows, columns and texts written out in
+// drawing_expected.h.
 
 #include "drawing_expected.h"
 #include "drill_harness.h"

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string usage = "Usage: calibro [-f | --fullscreen[=POSITION]] [--vernier=10|20|50]\n"
-                          "               [--zero-error] [--explain] [-h | --help] [--version]\n";
+                          "               [--zero-error] [--explain] [--results=FOLDER]\n"
+                          "               [--results-table=FOLDER] [-h | --help] [--version]\n";
 
 TEST(ProgramCommandLine, AnswersWithoutADisplayAndOpensNoWindow)
 {

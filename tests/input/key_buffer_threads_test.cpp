@@ -5,6 +5,7 @@
 #include "input/keyboard.h"
 
 #include "key_buffer_reading.h"
+#include "test_needs.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 
 TEST(KeyBufferThreads, ReaderSeesEveryPressInOrder)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     TestPlatform platform;
     auto runtime = make_test_runtime(platform);
     reset_keyboard(*runtime);

@@ -1,4 +1,5 @@
 #include "drill_stand_in.h"
+#include "test_needs.h"
 
 #include <atomic>
 #include <thread>
@@ -92,6 +93,7 @@ TEST_F(WaitChars, StopEndsTheWaitWithoutParking)
 
 TEST_F(WaitChars, TrapRunsInsideTheWaitWhichThenGoesOnForAKeyOfItsOwn)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     bind_exit_question();
     std::atomic<bool> question_shown{false};
     std::atomic<bool> question_answered{false};

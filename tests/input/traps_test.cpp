@@ -1,4 +1,5 @@
 #include "drill_stand_in.h"
+#include "test_needs.h"
 
 #include "input/keyboard.h"
 #include "platform/system_clock.h"
@@ -241,6 +242,7 @@ using PauseAndStop = DrillStandIn;
 
 TEST_F(PauseAndStop, PausedDispatchWaitsUntilThePauseIsCleared)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     bind_exit_question();
     press_trapped_key(1);
     runtime->events.paused = true;
@@ -271,6 +273,7 @@ TEST_F(PauseAndStop, StopParksTheDrillThreadBeforeAnyTrapRuns)
 
 TEST_F(PauseAndStop, ParkedDrillThreadSleepsUntilReleased)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     std::atomic<bool> released { false };
     std::thread drill([&] {
         try {
@@ -292,6 +295,7 @@ using TimerThread = DrillStandIn;
 
 TEST_F(TimerThread, RestsUntilABoundTrapIsDueMarksItAndParksItselfOnStop)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     platform.clock.advance(5000);
     switch_timer_trap(*runtime, 0, trap_action_on, false);
     std::thread timer([&] { run_timer_thread(*runtime); });
@@ -329,6 +333,7 @@ TEST_F(TimerThread, RestsUntilABoundTrapIsDueMarksItAndParksItselfOnStop)
 // trap falls due.
 TEST(TimerThreadOnARealClock, WakesWhenABoundTrapFallsDue)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     TestPlatform platform;
     auto runtime = make_test_runtime(platform);
     SystemClock clock;

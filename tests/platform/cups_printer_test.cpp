@@ -522,6 +522,44 @@ TEST_F(PrintingOnAPrivateServer, AJobThatAPageLeftUnsettledIsSettledForThatPageA
     }
 }
 
+// The request that carries the page is sent whole, but the server never
+// has all of it and closes the connection without an answer; libcups
+// reports such a request as answered with success. The page did not
+// arrive: the try says so and may be made again, and the next try prints
+// the page, once.
+TEST_F(PrintingOnAPrivateServer, APageWhoseRequestWasNeverAnsweredIsNotCountedAsPrinted)
+{
+    ASSERT_TRUE(server.add_queue("raw")) << server.failure();
+    ASSERT_TRUE(server.set_default("raw")) << server.failure();
+    CupsRelay relay(server.socket_path());
+    ASSERT_TRUE(relay.listening());
+    const CupsClientEnvironment client(relay.socket_path(), home.path());
+    // Only a request that carries a page is this long.
+    relay.cut_off_long_request(256 * 1024);
+    CupsPrinter cups;
+    // On a thread of its own, as the spooler sends: libcups reads the
+    // environment's server once a thread.
+    const auto send = [&] {
+        SendResult result;
+        std::thread([&] { result = cups.send_page(page.image()); }).join();
+        return result;
+    };
+
+    const SendResult first = send();
+    ASSERT_EQ(relay.cut_off(), 1) << "no request was cut off: " << first.cause;
+    EXPECT_EQ(first.outcome, SendOutcome::try_later) << "the page that never arrived counted as printed";
+    EXPECT_TRUE(server.wait_for_captures(1, 1s).empty());
+
+    const SendResult second = send();
+    EXPECT_EQ(second.outcome, SendOutcome::printed) << second.cause;
+    const std::vector<CapturedJob> captured = server.wait_for_captures(1, 20s);
+    ASSERT_EQ(captured.size(), 1U) << "the page was not printed";
+    EXPECT_EQ(server.wait_for_captures(2, 1s).size(), 1U) << "the page printed twice";
+    const std::optional<PwgSheet> sheet = read_pwg_sheet(captured[0].document);
+    ASSERT_TRUE(sheet);
+    expect_sheet_shows(*sheet, page, { 50, 50, 2380, 3407 });
+}
+
 // A Unix socket that takes connections but never serves them: either nobody
 // accepts them (the kernel queues them) or each is closed at once.
 class UnservedSocket {

@@ -1,4 +1,5 @@
 #include "page_fixture.h"
+#include "test_needs.h"
 #include "wait_until.h"
 
 #include "screen/palettes.h"
@@ -212,6 +213,7 @@ TEST_F(ScreenMode, PagesShareOnePalette)
 
 TEST_F(ScreenMode, ARealModeChangeWaitsForFrameProductionToStandAside)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     TestPlatform fresh;
     auto starting = make_test_runtime(fresh);
     set_screen_mode(*starting, 0, 0, 0, 0, 0, mode_given);
@@ -239,6 +241,7 @@ TEST_F(ScreenMode, ARealModeChangeWaitsForFrameProductionToStandAside)
 
 TEST_F(ScreenMode, AModeChangeWaitingForAMainLoopThatStoppedGoesAheadOnTheStop)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     // The window closed while the drill was changing mode: the main loop is
     // shutting down and grants nothing, and waits for the drill to park.
     TestPlatform fresh;

@@ -1,4 +1,5 @@
 #include "page_fixture.h"
+#include "test_needs.h"
 
 #include "screen/text_output.h"
 
@@ -366,6 +367,7 @@ TEST_F(TextOutput, LineBytesBreakTheRowAndControlCodesAreGlyphs)
 // A key in between does not end it; a stop does.
 TEST_F(TextOutput, BellHoldsThePrintAQuarterOfASecondWithoutOutput)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     platform.clock.waiting_drill = &runtime->wakeup;
     locate_cursor(*runtime, 4, 7);
     std::atomic<bool> done { false };
@@ -391,6 +393,7 @@ TEST_F(TextOutput, BellHoldsThePrintAQuarterOfASecondWithoutOutput)
 
 TEST_F(TextOutput, BellEndsAtAStop)
 {
+    CALIBRO_TEST_NEEDS(threads_of_its_own);
     platform.clock.waiting_drill = &runtime->wakeup;
     std::atomic<bool> done { false };
     std::thread printing([&] {

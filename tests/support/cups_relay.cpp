@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -141,6 +142,16 @@ void CupsRelay::relay(int client)
             recent.append(buffer, static_cast<std::size_t>(got));
             if (lose_cancels_.load() && asks_to_cancel(recent))
                 break;
+            std::size_t cut_limit = cut_after_.load();
+            if (cut_limit != 0 && from_client + static_cast<std::size_t>(got) > cut_limit
+                && recent.ends_with(chunked_body_end) && cut_after_.compare_exchange_strong(cut_limit, 0)) {
+                // All but the body's last chunk, whose end the scheduler waits for.
+                const std::size_t passed
+                    = static_cast<std::size_t>(got) - std::min(static_cast<std::size_t>(got), chunked_body_end.size());
+                static_cast<void>(write_all(server, buffer, passed));
+                ++cut_off_;
+                break;
+            }
             if (!write_all(server, buffer, static_cast<std::size_t>(got)))
                 break;
             from_client += static_cast<std::size_t>(got);

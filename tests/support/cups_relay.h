@@ -38,6 +38,12 @@ public:
     void fail_long_request(std::size_t bytes) { fail_after_.store(bytes); }
     // How many requests have been failed that way.
     [[nodiscard]] int failed() const { return failed_.load(); }
+    // The next request longer than `bytes` reaches the scheduler without its
+    // end, and its client, which sent it whole, is left without an answer:
+    // its connection closes. The page it carried never arrives.
+    void cut_off_long_request(std::size_t bytes) { cut_after_.store(bytes); }
+    // How many requests have been cut off that way.
+    [[nodiscard]] int cut_off() const { return cut_off_.load(); }
     // From now on a connection that asks to cancel a job is closed before
     // the request reaches the scheduler: no job is taken back.
     void lose_cancel_requests() { lose_cancels_.store(true); }
@@ -53,6 +59,8 @@ private:
     std::atomic<Mode> mode_ { Mode::pass };
     std::atomic<std::size_t> fail_after_ { 0 }; // 0: none
     std::atomic<int> failed_ { 0 };
+    std::atomic<std::size_t> cut_after_ { 0 }; // 0: none
+    std::atomic<int> cut_off_ { 0 };
     std::atomic<bool> lose_cancels_ { false };
     std::atomic<bool> stopping_ { false };
     std::mutex mutex_;

@@ -111,6 +111,9 @@ protected:
     void reach_title();
     // Types the keys that lead from the animation's prompt to the count screen.
     void reach_count_screen();
+    // From the animation's prompt through the name "mario" and ten readings,
+    // each answered "1", to the print question.
+    void play_ten_readings_to_the_print_question();
     // From the animation's prompt to the title, then F1: the exit question.
     void ask_exit_question_at_title();
     // From the count screen, "S" and ten readings (each answered "1") to the

@@ -53,7 +53,7 @@ test('every key\'s words fit inside it at 320 pixels in either language, and the
     const keys = await drill.page.evaluate(keysAsShown);
     assert.equal(keys.length, 21, label);
     assert.deepEqual(keys.filter((k) => k.overflows).map((k) => k.name), [], `${label}: keys whose words overflow them`);
-    const leave = keys.find((k) => k.name === 'F1');
+    const leave = keys.find((k) => /\(F1\)$/.test(k.name));
     for (const other of keys.filter((k) => k !== leave)) {
       const apart = gap(leave.box, other.box);
       assert.ok(apart >= 20, `${label}: the leave key ${apart.toFixed(1)} CSS px from ${other.name}`);

@@ -16,9 +16,9 @@ after(async () => { await browser?.close(); });
 const chromium = browserKind === 'chromium';
 
 const names = {
-  'it-IT': { row: ['F1', 'Pausa', 'Schermo intero'], shown: ['Esci (F1)', 'Pausa', 'Schermo intero'],
+  'it-IT': { row: ['Esci (F1)', 'Pausa', 'Schermo intero'], shown: ['Esci (F1)', 'Pausa', 'Schermo intero'],
     keypad: ['Cancella', 'Invio', 'Lettere'], tap: /tocco/ },
-  'en-GB': { row: ['F1', 'Pause', 'Full screen'], shown: ['Leave (F1)', 'Pause', 'Full screen'],
+  'en-GB': { row: ['Leave (F1)', 'Pause', 'Full screen'], shown: ['Leave (F1)', 'Pause', 'Full screen'],
     keypad: ['Backspace', 'Enter', 'Letters'], tap: /tap/ },
 };
 const common = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', 'S', 'N', '+', '-'];
@@ -139,12 +139,12 @@ test('a tablet shows the keypad at once, its row works by click and by tap, and 
   expectKeys(await shownKeys(drill), 'it-IT', 'tablet');
   await tap(drill, '#screen');
   await drill.expectPicture('drill_title');
-  await click(drill, key('F1'));
+  await click(drill, key('Esci (F1)'));
   await drill.expectPicture('drill_exit_question');
   await tap(drill, key('N'));
   await tap(drill, '#screen');
   await drill.expectPicture('e2e_name');
-  await tap(drill, key('F1'));
+  await tap(drill, key('Esci (F1)'));
   await drill.expectPicture('drill_exit_question');
   // S ends the drill, and a tap closes it: no key is left to press.
   await tap(drill, key('S'));

@@ -299,7 +299,7 @@ export async function rowByClick(drill, click) {
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   await drill.press(' ');
   await drill.expectPicture('drill_title');
-  await click(drill, onScreenKey('F1'));
+  await click(drill, onScreenKey('Leave (F1)'));
   await drill.expectPicture('drill_exit_question');
   await drill.press('n');
   await drill.press('Enter');
@@ -323,7 +323,7 @@ export async function rowByKeyboard(drill) {
       shown: element.matches(':focus-visible') && getComputedStyle(element).outlineStyle !== 'none' };
   });
   const fullScreen = await drill.page.evaluate(() => Boolean(document.fullscreenEnabled));
-  const presses = { F1: ['Enter'], Pause: ['Enter', ' '], Pausa: ['Enter', ' '], 'Full screen': ['Enter', ' '],
+  const presses = { 'Esci (F1)': ['Enter'], 'Leave (F1)': ['Enter'], Pause: ['Enter', ' '], Pausa: ['Enter', ' '], 'Full screen': ['Enter', ' '],
     'Schermo intero': ['Enter', ' '] };
   for (const [index, name] of row.entries()) {
     await drill.press('Tab');
@@ -355,6 +355,68 @@ export async function rowByKeyboard(drill) {
   await drill.expectPicture('drill_exit_question');
   await drill.press('s');
   await drill.expectPicture('drill_program_end_row', { rows: [24, 25] });
+}
+
+// Every change of the page's live region, as the text it then held; before
+// the page's script or after it.
+export function recordAnnouncements() {
+  window.__announcements = [];
+  const watch = () => {
+    const region = document.getElementById('screen-text');
+    if (!region) return;
+    new MutationObserver((records) => {
+      for (let i = 0; i < records.length; ++i) window.__announcements.push(region.textContent);
+    }).observe(region, { childList: true, subtree: true, characterData: true });
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch);
+  else watch();
+}
+
+export const announcements = (drill) => drill.page.evaluate(() => window.__announcements);
+
+// From the opening animation's end, the live region's announcements screen
+// by screen, with recordAnnouncements in place: one for each prompt, one
+// for each key typed in a field (each key's picture drawn before the next
+// key), one for the magnified view after the caliper's two pauses, one for
+// each verdict with its "press a key".
+export async function announcedScreens(drill) {
+  const start = (await announcements(drill)).length;
+  const since = async (count) => (await announcements(drill)).slice(start + count);
+  const pressEach = async (keys) => {
+    for (const k of keys) await drill.press(k);
+  };
+  await drill.press('x');
+  await drill.expectPicture('drill_title');
+  assert.deepEqual(await since(0), ['PROGRAMMA ESERITAZIONI LETTURE CALIBRO VENTESIMALE '
+    + 'by Tarvenolistra VERSIONE 06/01/96 PER TERMINARE PREMERE F1']);
+  await drill.press('y');
+  await drill.expectPicture('e2e_name');
+  await pressEach(['m', 'a', 'Backspace', 'a', 'Enter']);
+  assert.deepEqual(await since(1), ['NOME ALUNNO:', 'M', 'MA', 'M', 'MA', 'CONFERMI ? [S/N]']);
+  await drill.press('s');
+  await drill.expectPicture('drill_count_start');
+  await drill.press('s');
+  await drill.expectPicture('drill_overview_closed');
+
+  const counted = (await since(0)).length;
+  await drill.openAt({ tens: 0, units: 0, twentieths: 10 });
+  await drill.press(' ');
+  // The main scale's centimetres and the vernier's numbers are rows of the screen too.
+  assert.deepEqual(await since(counted), ['LETT. IMPOSTATE: 10 ---> LETTURA nº 1 ERRORI >> 0 << 0 1 2 3 '
+    + '0 1 2 3 4 5 6 7 8 9 10 ***** INSERIRE RISPOSTA ***** MISURA:']);
+  await pressEach(['5', 'Enter', 's']);
+  await drill.expectPicture('drill_verdict_wrong', { rows: [22, 24] });
+  assert.deepEqual(await since(counted + 1), ['5', 'CONFERMI ? [S/N]',
+    '*** RISPOSTA ERRATA *** : LA MISURA E\' .5 PREMI UN TASTO PER CONTINUARE...']);
+  assert.equal(await drill.page.$eval('#screen-text', (region) => region.getAttribute('aria-live')), 'polite');
+
+  await drill.press(' ');
+  await drill.openAt({ tens: 2, units: 3, twentieths: 9 });
+  await drill.press(' ');
+  await pressEach([...'23.45', 's']);
+  await drill.expectPicture('drill_verdict_right', { rows: [22, 24] });
+  assert.equal(await drill.page.$eval('#screen-text', (region) => region.textContent),
+    '*** RISPOSTA ESATTA !! *** PREMI UN TASTO PER CONTINUARE...', 'the blanks between the words read as one');
 }
 
 // From the opening animation to the first reading's closed caliper.

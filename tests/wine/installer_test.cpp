@@ -512,6 +512,9 @@ TEST_F(InstallerTest, TheDrillsOptionsGivenToMsiexecGoIntoBothShortcuts)
         { { "EXPLAIN=1" }, "--explain", "--fullscreen --explain" },
         // A switch set to 0 is off.
         { { "VERNIER=20", "ZEROERROR=0", "EXPLAIN=0" }, "--vernier=20", "--fullscreen --vernier=20" },
+        // Beside the results folder, the options first.
+        { { "RESULTS=C:\\risultati 3B", "VERNIER=50" }, "--vernier=50 \"--results=C:\\risultati 3B\"",
+            "--fullscreen --vernier=50 \"--results=C:\\risultati 3B\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plain);
@@ -534,6 +537,34 @@ TEST_F(InstallerTest, TheDrillsOptionsGivenToMsiexecGoIntoBothShortcuts)
     EXPECT_NE(refused.status, 0) << describe(refused);
     EXPECT_FALSE(fs::exists(installed_program()));
     EXPECT_TRUE(existing(start_menu_folders(prefix_)).empty());
+}
+
+// A whole room's install names the lab's results folder once: both
+// shortcuts hand it to the program, quoted, so a folder with blanks stays one
+// argument.
+TEST_F(InstallerTest, TheResultsPropertyGoesIntoBothShortcuts)
+{
+    const std::string folder = R"(\\server\classe 3B\calibro)";
+    const CommandOutput installed
+        = run_under_wine("", { "msiexec", "/i", windows_installer(), "RESULTS=" + folder, "/qn" }, scaled(180s));
+    ASSERT_EQ(installed.status, 0) << describe(installed);
+    const std::vector<fs::path> folders = existing(start_menu_folders(prefix_));
+    ASSERT_EQ(folders.size(), 1U);
+    const struct {
+        const char* file;
+        std::string arguments;
+    } shortcuts[] = {
+        { "Calibro.lnk", "\"--results=" + folder + "\"" },
+        { "Calibro (schermo intero).lnk", "--fullscreen \"--results=" + folder + "\"" },
+    };
+    for (const auto& expected : shortcuts) {
+        SCOPED_TRACE(expected.file);
+        std::string error;
+        const auto link = read_shell_link(folders.front() / expected.file, error);
+        ASSERT_TRUE(link.has_value()) << error;
+        EXPECT_EQ(link->arguments, expected.arguments);
+        EXPECT_TRUE(ends_with(link->local_base_path, installed_program_tail)) << link->local_base_path;
+    }
 }
 
 TEST_F(InstallerTest, RegistersTheProductForAddRemovePrograms)

@@ -48,7 +48,7 @@ test('the row of F1, Pause and full screen under the picture takes the mouse, an
   assert.equal(await drill.page.evaluate(() => document.body.classList.contains('keys-shown')), false, 'no keypad for a mouse');
   const row = await drill.page.evaluate(() => [...document.querySelectorAll('#keys-row button')].map((b) => b.getAttribute('aria-label')));
   const fullScreen = await drill.page.evaluate(() => Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled));
-  assert.deepEqual(row, ['F1', 'Pause', ...(fullScreen ? ['Full screen'] : [])]);
+  assert.deepEqual(row, ['Leave (F1)', 'Pause', ...(fullScreen ? ['Full screen'] : [])]);
   await rowByClick(drill, click);
   assert.deepEqual(await drill.errors(), []);
   await drill.close();
@@ -72,7 +72,7 @@ test('where the pointer is coarse the keypad is shown, 44 × 44, and its keys ta
   await drill.press(' ');
   await drill.expectPicture('drill_title');
   // F1 asks, N goes back to the title's wait for a key.
-  await click(drill, key('F1'));
+  await click(drill, key('Esci (F1)'));
   await drill.expectPicture('drill_exit_question');
   await click(drill, key('N'));
   await drill.press(' ');

@@ -18,7 +18,7 @@ const note = document.getElementById('note');
 const digit = (d) => ({ label: d, keys: [{ code: `Digit${d}`, key: d }] });
 const character = (c, code) => ({ label: c, keys: [{ code, key: c }] });
 
-// Each key's shown label, accessible name and the key names it sends (a
+// Each key's label, shown and read out, and the key names it sends (a
 // chord: held down in order, let go in reverse). `open` is a key that does
 // something of the page's instead.
 function keypadKeys() {
@@ -46,7 +46,7 @@ function rowKeys() {
   const k = words.keys;
   // Leaving stands apart from the keys beside it, out of a slipping finger's way.
   const keys = [
-    { label: k.leave, name: 'F1', keys: [{ code: 'F1', key: 'F1' }], apart: true },
+    { label: k.leave, keys: [{ code: 'F1', key: 'F1' }], apart: true },
     { label: k.pause, keys: [{ code: 'Pause', key: 'Pause' }] },
   ];
   // Full screen needs the browser's user activation, which a touch gives
@@ -89,7 +89,14 @@ function inside(button, event) {
 function makeKey(key) {
   const button = document.createElement('button');
   button.type = 'button';
-  button.textContent = key.label;
+  // A soft hyphen in a label marks where the word may break on a narrow
+  // key: a break without a character, so that the key's text is its words
+  // whole, as its name is.
+  key.label.split('\u00AD').forEach((part, index) => {
+    if (index > 0) button.append(document.createElement('wbr'));
+    button.append(part);
+  });
+  // The name is the words on the key, as a voice command says them.
   button.setAttribute('aria-label', key.name || key.label);
   if (key.wide) button.className = 'wide';
   if (key.className) button.className = key.className;

@@ -14,7 +14,7 @@ export const words = italian ? {
   // The note's keys paragraph where the on-screen keys are shown.
   noteTouch: 'Tasti sullo schermo: le cifre, Cancella e Invio per i campi; Lettere apre la tastiera del telefono per il nome; + e - per il numero di letture; S e N per rispondere; Esci (F1) per uscire; Pausa per fermare; un tocco sul calibro vale la barra spaziatrice.',
   // The on-screen keys' names, shown and read out.
-  // backspaceShown breaks where its key is narrower than the word (a soft hyphen).
+  // backspaceShown: where the word may break on a key narrower than it (a soft hyphen).
   keys: { backspace: 'Cancella', backspaceShown: 'Can\u00ADcella', enter: 'Invio', leave: 'Esci (F1)', pause: 'Pausa',
     fullScreen: 'Schermo intero', letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma',
     viewLeft: 'Vista a sinistra', viewRight: 'Vista a destra' },
