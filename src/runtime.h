@@ -8,6 +8,7 @@
 #include "display/presentation_state.h"
 #include "display/printer_state.h"
 #include "display/shutdown_state.h"
+#include "drill/drill_events.h"
 #include "drill/drill_state.h"
 #include "input/clock_state.h"
 #include "input/error_trap_state.h"
@@ -68,6 +69,9 @@ struct Runtime {
     // Called on the drill thread after every step of the drill with the step's
     // line; empty in the program, set by tests that must see a screen between two steps.
     std::function<void(Runtime&, std::int32_t line)> step_observer;
+    // Called on the drill thread at each event of the drill a host may pass
+    // on; empty on the desktop, set by the page.
+    std::function<void(const DrillEvent&)> drill_event_observer;
     // Called on the window thread right after a picture went onto the window,
     // with the visible_changes of the page it shows; empty in the program, set
     // by measurements of how soon a drawing reaches the screen.

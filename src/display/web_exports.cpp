@@ -41,7 +41,30 @@ EM_JS(char*, tab_link_query, (), {
 EM_JS(void, tab_link_refused, (const char* refused), {
     CalibroTab.linkRefused(UTF8ToString(refused));
 });
+
+EM_JS(void, tab_drill_event, (int kind, const char* typed, const char* right_measure, const char* student_name,
+                                 int right, int right_count, int wrong_count), {
+    CalibroTab.drillEvent({
+        kind : kind,
+        typed : UTF8ToString(typed),
+        rightMeasure : UTF8ToString(right_measure),
+        studentName : UTF8ToString(student_name),
+        right : right !== 0,
+        rightCount : right_count,
+        wrongCount : wrong_count
+    });
+});
 // clang-format on
+
+// The drill's events, as the tab's drillEvent numbers them (DrillEventKind's order).
+void tell_tab(const DrillEvent& event)
+{
+    const std::string typed = utf8_of_cp437(event.typed);
+    const std::string right_measure = utf8_of_cp437(event.right_measure);
+    const std::string student_name = utf8_of_cp437(event.student_name);
+    tab_drill_event(static_cast<int>(event.kind), typed.c_str(), right_measure.c_str(), student_name.c_str(),
+        event.right ? 1 : 0, event.right_count, event.wrong_count);
+}
 
 // Whether the page's link named any of the drill's options.
 bool link_gave_options = false;
@@ -285,6 +308,7 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
         emscripten_exit_with_live_runtime();
     }
 
+    runtime.drill_event_observer = tell_tab;
     start_up(runtime, nullptr, nullptr);
     press_fullscreen_key(runtime, static_cast<int>(start));
     if (prepare) {

@@ -80,6 +80,7 @@ void explain_reading(Runtime& runtime)
     const std::optional<ErrorKind> kind = kind_of_error(caliper, facts);
     const ByteString mistake = kind ? ByteString(sentence_of(*kind)) : ByteString();
 
+    d.view_name = "spiegazione della lettura";
     step(runtime, line, [&] { clear_screen(runtime); });
     step(runtime, line, [&] { d.view = 0; });
     print_line(runtime, line, "      SPIEGAZIONE DELLA LETTURA  (RISPOSTA DATA: " + d.typed_text + ")");
@@ -87,7 +88,8 @@ void explain_reading(Runtime& runtime)
     step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.label_row + 13), 1); });
     print_line(runtime, line,
         "LETTURA: " + plain_number(whole_mm) + " MM + " + plain_number(static_cast<float>(counts)) + " x "
-            + plain_number(caliper.least_count) + " MM = " + plain_number(reading) + " MM");
+            + plain_number(caliper.least_count) + " MM = " + plain_number(reading) + " MM  (COINCIDE LA LINEA "
+            + plain_number(static_cast<float>(counts)) + " DEL NONIO)");
     if (zero_error != 0) {
         print_line(runtime, line,
             "MISURA: " + plain_number(reading) + " MM - (" + plain_number(zero_error)

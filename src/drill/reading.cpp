@@ -183,12 +183,10 @@ line_15:
         if (test_step(runtime, 15, [&] { return d.typed_text.empty(); })) {
             goto line_15;
         }
-        step(runtime, 15, [&] {
-            d.typed_text = left_part(d.typed_text, static_cast<std::int64_t>(d.typed_text.size()) - 1);
-        });
-        step(runtime, 15, [&] {
-            locate_cursor(runtime, answer_row(), as_integer(45 + static_cast<float>(d.typed_text.size())));
-        });
+        step(runtime, 15,
+            [&] { d.typed_text = left_part(d.typed_text, static_cast<std::int64_t>(d.typed_text.size()) - 1); });
+        step(runtime, 15,
+            [&] { locate_cursor(runtime, answer_row(), as_integer(45 + static_cast<float>(d.typed_text.size()))); });
         print_line(runtime, 15, d.blank_field);
     }
     if (test_step(runtime, 15, [&] { return d.last_key == char_string(runtime, 13); })) {
@@ -254,6 +252,7 @@ void judge_answer(Runtime& runtime)
         return std::fabs((((d.answer_value - d.units) - d.fraction) - 10 * d.tens) + zero_error_mm(d.caliper))
             < d.caliper.tolerance;
     });
+    tell_host(runtime, verdict_event(d.typed_text, d.right_text, right));
     if (right) {
         step(runtime, line, [&] { set_color(runtime, 8, 0, 0, foreground_given); });
         step(runtime, line, [&] { d.right_count = d.right_count + 1; });
@@ -289,6 +288,7 @@ void judge_answer(Runtime& runtime)
 
 void one_reading(Runtime& runtime)
 {
+    tell_host(runtime, drill_event(DrillEventKind::reading_started));
     show_caliper(runtime);
     take_answer(runtime);
     judge_answer(runtime);

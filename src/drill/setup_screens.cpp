@@ -50,6 +50,7 @@ void name_screen(Runtime& runtime)
     d.view_name = "nome dell'alunno";
     step(runtime, 1026, [&] { locate_cursor(runtime, row(), as_integer(d.form_col - 12)); });
     print_staying(runtime, 1026, "NOME ALUNNO:");
+    tell_host(runtime, drill_event(DrillEventKind::name_asked));
 
 line_144:
     numbered_line(runtime, 144);

@@ -239,6 +239,7 @@ void statistics_and_report(Runtime& runtime)
             runtime.platform.results->keep_round(round_results(d));
         }
     });
+    tell_host(runtime, round_ended_event(d.student_name, as_integer(d.right_count), as_integer(d.wrong_count)));
     for (;;) {
         numbered_line(runtime, 1025);
         step(runtime, 1025, [&] { d.last_key = wait_chars(runtime, 1); });

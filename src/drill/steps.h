@@ -38,6 +38,14 @@ template <typename Test> [[nodiscard]] bool test_step(Runtime& runtime, std::int
     return result;
 }
 
+// Tells the host, where there is one, what just happened in the drill.
+inline void tell_host(Runtime& runtime, const DrillEvent& event)
+{
+    if (runtime.drill_event_observer) {
+        runtime.drill_event_observer(event);
+    }
+}
+
 inline void numbered_line(Runtime& runtime, std::int32_t line)
 {
     if (runtime.events.pending_event.load(std::memory_order_acquire) != 0) {

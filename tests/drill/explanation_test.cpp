@@ -30,7 +30,7 @@ TEST(Explanation, AWrongAnswerIsShownOnTheMarkedViewWithItsKind)
     drill.next();
     EXPECT_EQ(trimmed(drill.row(1)), "      SPIEGAZIONE DELLA LETTURA  (RISPOSTA DATA: 23.9)");
     EXPECT_EQ(trimmed(drill.row(2)), "HAI MOLTIPLICATO LE DIVISIONI PER UN VALORE CHE NON E' QUELLO DEL NONIO.");
-    EXPECT_EQ(trimmed(drill.row(22)), "LETTURA: 23 MM + 9 x 0.05 MM = 23.45 MM");
+    EXPECT_EQ(trimmed(drill.row(22)), "LETTURA: 23 MM + 9 x 0.05 MM = 23.45 MM  (COINCIDE LA LINEA 9 DEL NONIO)");
     EXPECT_EQ(trimmed(drill.row(24)), "PREMI UN TASTO PER CONTINUARE...");
     // The main-scale mark of 23 mm (x 10 + 20 × 3) in light red above the
     // band, white beside it; vernier line 9 (zero at 79, 19 pixels a line) in yellow below.
@@ -54,7 +54,7 @@ TEST(Explanation, AWrongAnswerIsShownOnTheMarkedViewWithItsKind)
     drill.answer("31.7");
     drill.next();
     EXPECT_EQ(trimmed(drill.row(2)), "");
-    EXPECT_EQ(trimmed(drill.row(22)), "LETTURA: 0 MM + 10 x 0.05 MM = 0.5 MM");
+    EXPECT_EQ(trimmed(drill.row(22)), "LETTURA: 0 MM + 10 x 0.05 MM = 0.5 MM  (COINCIDE LA LINEA 10 DEL NONIO)");
 }
 
 TEST(Explanation, WithoutTheOptionAWrongAnswerGoesStraightOn)
@@ -96,7 +96,7 @@ TEST(Explanation, TheZeroErrorIsTakenOffAndTheViewsMoveWithTheirMarks)
     const int line = reading_counts % 50;
     EXPECT_EQ(trimmed(drill.row(22)),
         "LETTURA: " + std::to_string(whole) + " MM + " + std::to_string(line) + " x 0.02 MM = " + reading_shown
-            + " MM");
+            + " MM  (COINCIDE LA LINEA " + std::to_string(line) + " DEL NONIO)");
     EXPECT_EQ(trimmed(drill.row(23)), "MISURA: " + reading_shown + " MM - (" + zero_shown + " MM) = 23.52 MM");
     // The views move; each keeps the sentence and its marks, and the coinciding line is yellow in one of them.
     bool yellow_seen = false;

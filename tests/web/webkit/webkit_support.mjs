@@ -231,7 +231,7 @@ function keyValue(name) {
 // The part of a puppeteer page that DrillPage uses, over a WebDriver
 // session: scripts run as `executeScript` (whose promise the driver awaits),
 // keys as W3C actions.
-class SessionPage {
+export class SessionPage {
   constructor(session) {
     this.session = session;
     this.keyboard = {

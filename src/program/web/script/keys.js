@@ -60,9 +60,10 @@ function onKey(event, pressed) {
   // A phone keyboard's key, or one composing text: what it typed comes
   // from the text element's input events.
   if (event.isComposing || event.keyCode === 229) return;
-  // An on-screen key or the button that prints the report again, when it
-  // has the focus, takes the keys that press it.
+  // An on-screen key or a button of the report (print again, save, share),
+  // when it has the focus, takes the keys that press it.
   if ((event.key === 'Enter' || event.key === ' ') && (event.target === printAgainButton
+    || (event.target.classList && event.target.classList.contains('report-file'))
     || (event.target instanceof HTMLButtonElement && event.target.closest('#keys, #keys-row')))) return;
   // A settings' control, when it has the focus, takes the keys that work
   // it; letters and digits stay the drill's.

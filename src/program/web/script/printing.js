@@ -6,6 +6,7 @@
 // loses nothing.
 import { call } from './program.js';
 import { layOut } from './layout.js';
+import { sheetShown } from './report_file.js';
 
 const sheet = document.getElementById('sheet');
 export const printAgainButton = document.getElementById('print-again');
@@ -46,6 +47,7 @@ function printNext() {
   sheet.width = next.width;
   sheet.height = next.height;
   sheet.src = picture.toDataURL('image/png');
+  sheetShown(next.rgba, next.width, next.height);
   const show = () => {
     pages.shift();
     openDialog();

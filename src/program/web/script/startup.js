@@ -11,6 +11,7 @@ import { prepareEnded, showEnded } from './ended.js';
 import { cancelTimer } from './schedule.js';
 import { watchOnScreenKeys, offerViewMoves } from './onscreen_keys.js';
 import { offerSettings } from './settings.js';
+import { watchReportFile } from './report_file.js';
 
 let startFailed = false;
 
@@ -112,6 +113,7 @@ export function startUp() {
   watchDialog();
   watchLeaving();
   watchPrinting(words.printAgain);
+  watchReportFile(words);
   // Before the first paint: the picture at its place from the start.
   layOut();
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {

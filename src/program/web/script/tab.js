@@ -2,7 +2,8 @@
 // full screen, the message box's dialog, the print layout, the ended state
 // and the drill's words for a screen reader. It only reports to the program
 // (the calibro_* functions) and carries out what the program asks, through
-// CalibroTab; it keeps nothing, stores nothing and sends nothing.
+// CalibroTab; it keeps nothing, stores nothing and sends nothing, but to the
+// school's learning platform where it runs inside one.
 import { setTimer, cancelTimer, askForFrame } from './schedule.js';
 import { draw, enterFullScreen, leaveFullScreen } from './layout.js';
 import { openBox, closeBox } from './dialog.js';
@@ -11,6 +12,8 @@ import { showEnded } from './ended.js';
 import { language } from './words.js';
 import { startUp, refuseLink } from './startup.js';
 import { screenTextChanged, viewNamed } from './screen_text.js';
+import { noteStudent } from './report_file.js';
+import { drillEvent as tellPlatform, finishPlatformSession, launchQuery, optionPairs, startPlatformSession } from './scorm.js';
 
 // What the program calls in the tab.
 globalThis.CalibroTab = {
@@ -23,9 +26,22 @@ globalThis.CalibroTab = {
   openBox,
   closeBox,
   queuePrint,
-  ended: showEnded,
+  ended(status) {
+    showEnded(status);
+    finishPlatformSession();
+  },
   screenTextChanged,
   viewNamed,
+  // What the drill tells as it goes: for the platform, and the report's file's name.
+  drillEvent(event) {
+    if (event.kind === 3) noteStudent(event.studentName);
+    tellPlatform(event);
+  },
+  // The drill's options as [name, value] pairs: the page's link's, or the
+  // learning platform's launch data.
+  launchOptions() {
+    return optionPairs(launchQuery());
+  },
   // The tab's language tag, in which the program labels its boxes.
   language() {
     return language;
@@ -46,3 +62,4 @@ globalThis.CalibroTab = {
 };
 
 startUp();
+startPlatformSession();

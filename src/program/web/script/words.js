@@ -9,7 +9,7 @@ export const words = italian ? {
   note: [
     'Esercitazione sulla lettura del calibro a nonio ventesimale: scrivi il tuo nome, scegli il numero di letture, leggi la misura sul calibro e scrivila.',
     'Tasti: lettere e cifre, Backspace e Invio per i campi; + e - per il numero di letture; S e N per rispondere; F1 per uscire; Pausa per fermare (un tasto riprende); Alt+Invio per lo schermo intero.',
-    'Tutto resta su questo computer: la pagina non invia nulla e non salva nulla.'
+    'Tutto resta su questo computer: la pagina non invia nulla e non salva nulla. Aperta nella piattaforma della scuola (come pacchetto SCORM), le consegna i risultati: il nome, le letture e il punteggio.'
   ],
   // The note's keys paragraph where the on-screen keys are shown.
   noteTouch: 'Tasti sullo schermo: le cifre, Cancella e Invio per i campi; Lettere apre la tastiera del telefono per il nome; + e - per il numero di letture; S e N per rispondere; Esci (F1) per uscire; Pausa per fermare; un tocco sul calibro vale la barra spaziatrice.',
@@ -26,6 +26,8 @@ export const words = italian ? {
     restart: 'Ricomincia con queste impostazioni' },
   again: 'Ricomincia',
   printAgain: 'Stampa di nuovo il resoconto',
+  savePdf: 'Salva il resoconto (PDF)',
+  share: 'Condividi il resoconto',
   // In place of the picture when the program cannot start: the cause found
   // (the program's own error follows it where there is one), what to try.
   startFailed: {
@@ -43,7 +45,7 @@ export const words = italian ? {
   note: [
     'A drill in reading a vernier caliper whose vernier divides the millimetre into twentieths: type your name, choose how many readings, read each measure on the caliper and type it.',
     'Keys: letters and digits, Backspace and Enter for the fields; + and - for the number of readings; S (yes) and N (no) to answer; F1 to leave; Pause to freeze (any key goes on); Alt+Enter for full screen.',
-    'Everything stays on this computer: the page sends nothing anywhere and stores nothing.'
+    'Everything stays on this computer: the page sends nothing anywhere and stores nothing. Opened in the school\'s learning platform (as a SCORM package), it hands the results to it: the name, the readings and the score.'
   ],
   noteTouch: 'On-screen keys: the digits, Backspace and Enter for the fields; Letters opens the phone\'s keyboard for the name; + and - for the number of readings; S (yes) and N (no) to answer; Leave (F1) to leave; Pause to freeze; a tap on the caliper is the space bar.',
   keys: { backspace: 'Backspace', backspaceShown: 'Back\u00ADspace', enter: 'Enter', leave: 'Leave (F1)', pause: 'Pause',
@@ -56,6 +58,8 @@ export const words = italian ? {
     restart: 'Start again with these settings' },
   again: 'Start again',
   printAgain: 'Print the report again',
+  savePdf: 'Save the report (PDF)',
+  share: 'Share the report',
   startFailed: {
     heading: 'The drill cannot start in this browser.',
     missing: 'This browser does not run WebAssembly, or has it turned off.',
