@@ -317,13 +317,14 @@ std::string last_change_to_screen(const PageTimes& times)
 // One program on the server, driven and read from here.
 class Session {
 public:
-    Session(XvfbServer& server, Display* keys, SharedMemoryReader& reader, const std::string& program)
+    Session(XvfbServer& server, Display* keys, SharedMemoryReader& reader, const std::string& program,
+        const std::vector<std::string>& arguments = {})
         : server_(server)
         , keys_(keys)
         , reader_(reader)
     {
         started_ = SteadyClock::now();
-        program_ = std::make_unique<RunningProgram>(server.display(), program);
+        program_ = std::make_unique<RunningProgram>(server.display(), program, arguments);
         pid_ = program_->started() ? program_->process() : -1;
     }
     // The Windows program under Wine, whose process is the one started here
@@ -616,13 +617,15 @@ std::string describe(const Drawing& drawing)
         + format(" (%.0f/s)", static_cast<double>(drawing.reports) / seconds);
 }
 
-// Keys typed into the name field and taken back, reading only `region`.
-std::optional<std::vector<double>> key_to_screen(Session& session, PixelRegion region, int keys)
+// Keys typed into the name field (letters) or the answer field (digits)
+// and taken back, reading only `region`.
+std::optional<std::vector<double>> key_to_screen(Session& session, PixelRegion region, int keys, bool digits = false)
 {
     std::vector<double> latencies;
     const KeySym letters[] = { XK_a, XK_b, XK_c, XK_d, XK_e };
+    const KeySym numerals[] = { XK_1, XK_2, XK_3, XK_4, XK_5 };
     for (int i = 0; i < keys; ++i) {
-        const KeySym key = i % 2 == 0 ? letters[(i / 2) % 5] : XK_BackSpace;
+        const KeySym key = i % 2 == 0 ? (digits ? numerals : letters)[(i / 2) % 5] : XK_BackSpace;
         const auto before = session.capture(region);
         const auto sent = SteadyClock::now();
         session.send_key(key);
@@ -899,6 +902,71 @@ bool measure_readings(Bench& bench, const std::string& program, int column)
     return cpu_in_each_position(bench, session, column, "at the exit question");
 }
 
+// The program with each caliper's options, in its window: waiting in the
+// first reading's answer field, key to screen of digits typed there and of
+// ← and → moving the 50-division vernier's view (whole-window reads: the
+// whole view changes), and waiting after the moves.
+bool measure_verniers(Bench& bench, const std::string& program)
+{
+    const std::vector<std::vector<std::string>> option_sets = { {}, { "--vernier=10" }, { "--vernier=50" } };
+    for (const auto& options : option_sets) {
+        std::string named = "default";
+        if (!options.empty()) {
+            named.clear();
+            for (const std::string& option : options) {
+                named += (named.empty() ? "" : " ") + option;
+            }
+        }
+        std::printf("options: %s\n", named.c_str());
+        Session session(bench.server, bench.keys, bench.reader, program, options);
+        if (!session.open() || !session.settle(500ms)) {
+            return fail("no settled window");
+        }
+        for (KeySym key : { XK_space, XK_space, XK_m, XK_a, XK_r, XK_i, XK_o, XK_Return, XK_s, XK_s }) {
+            if (!session.press_and_settle(key)) {
+                return fail("the first reading was not reached");
+            }
+        }
+        // Past the closed caliper's pause, to the answer field.
+        std::this_thread::sleep_for(6s);
+        if (!session.settle(300ms) || !session.press_and_settle(XK_space, 300ms)) {
+            return fail("the answer field was not reached");
+        }
+        report_cpu(bench, session, 1, "in the answer field, " + named);
+        const auto typed = key_to_screen(session, session.whole(), 40, true);
+        if (!typed) {
+            return fail("a key did not show");
+        }
+        bench.results.set("key to screen, answer field, " + named + " (p50 / p95 / max ms, 40 keys)", 1,
+            format("%.1f / %.1f / %.1f", percentile(*typed, 50), percentile(*typed, 95), percentile(*typed, 100)),
+            "p95 <= 20");
+        if (options.empty() || options.front() != "--vernier=50") {
+            continue;
+        }
+        // Five moves to the last view and five back, over and over.
+        std::vector<double> moves;
+        for (int i = 0; i < 60; ++i) {
+            const KeySym arrow = (i / 5) % 2 == 0 ? XK_Right : XK_Left;
+            const auto before = session.capture();
+            const auto sent = SteadyClock::now();
+            session.send_key(arrow);
+            if (!wait_until([&] { return session.capture() != before; }, 5s, 0ms)) {
+                return fail("a move of the view did not show");
+            }
+            moves.push_back(ms_between(sent, SteadyClock::now()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(80 + (i * 37) % 60));
+        }
+        bench.results.set("key to screen, view moved by <- and ->, " + named + " (p50 / p95 / max ms, 60 moves)", 1,
+            format("%.1f / %.1f / %.1f", percentile(moves, 50), percentile(moves, 95), percentile(moves, 100)),
+            "p95 <= 20");
+        if (!session.settle(300ms)) {
+            return fail("the view did not settle");
+        }
+        report_cpu(bench, session, 1, "after the moves, " + named);
+    }
+    return true;
+}
+
 // This build's own program, watched from inside: the opening animation and
 // the first reading's caliper, each from its last page change to the screen.
 bool measure_last_change_to_screen(Bench& bench, int column)
@@ -1038,13 +1106,14 @@ int main(int argc, char** argv)
     // --print-server-frozen and --start-up measure that part alone.
     const bool only_stuck_print = argc > 1 && std::string_view(argv[1]) == "--print-server-frozen";
     const bool only_start_up = argc > 1 && std::string_view(argv[1]) == "--start-up";
-    if (only_stuck_print || only_start_up) {
+    const bool only_verniers = argc > 1 && std::string_view(argv[1]) == "--verniers";
+    if (only_stuck_print || only_start_up || only_verniers) {
         --argc;
         ++argv;
     }
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr,
-            "usage: measure_window [--print-server-frozen | --start-up] PROGRAM [BEFORE_PROGRAM]\n"
+            "usage: measure_window [--print-server-frozen | --start-up | --verniers] PROGRAM [BEFORE_PROGRAM]\n"
             "       measure_window --wine\n");
         return 2;
     }
@@ -1082,6 +1151,12 @@ int main(int argc, char** argv)
     if (only_start_up) {
         const bool done = measure_start_up(bench, programs, first_column, 10);
         print_table(results, argc == 3);
+        XCloseDisplay(keys);
+        return done ? 0 : 1;
+    }
+    if (only_verniers) {
+        const bool done = measure_verniers(bench, programs.back());
+        print_table(results, false);
         XCloseDisplay(keys);
         return done ? 0 : 1;
     }

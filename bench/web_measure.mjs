@@ -6,6 +6,7 @@
 // shown. A measurement, not a test: it prints figures.
 //
 //   node bench/web_measure.mjs [page.html]
+//   node bench/web_measure.mjs --verniers [page.html]   # only each link vernier's answer field and the view's moves
 //
 // Needs the tests' packages (npm ci --prefix tests/web) and build-web/calibro.html.
 import fs from 'node:fs';
@@ -13,7 +14,8 @@ import zlib from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import { launch, pageFile, sleep } from '../tests/web/support.mjs';
 
-const file = process.argv[2] || pageFile;
+const verniersOnly = process.argv[2] === '--verniers';
+const file = process.argv[verniersOnly ? 3 : 2] || pageFile;
 const html = fs.readFileSync(file);
 const clockTicks = 100; // of /proc's CPU times, a second
 
@@ -109,6 +111,62 @@ async function idleCpu(browser, seconds) {
     share[p.kind] = (share[p.kind] || 0) + (p.ticks - before.get(p.pid)) / clockTicks / seconds;
   }
   return share;
+}
+
+// Key to picture from the first `keys` list's keys, each pressed after the
+// last one's picture, with a pause between.
+async function keyToPicture(page, keys) {
+  const latencies = [];
+  for (const key of keys) {
+    const start = await page.evaluate(() => [window.__bench.keys.length, window.__bench.draws.length]);
+    await page.keyboard.press(key);
+    await page.waitForFunction((keys, draws) => window.__bench.keys.length > keys && window.__bench.draws.length > draws,
+      { polling: 5 }, start[0], start[1]);
+    latencies.push(await page.evaluate((keys, draws) => window.__bench.draws[draws] - window.__bench.keys[keys],
+      start[0], start[1]));
+    await sleep(60);
+  }
+  return latencies;
+}
+
+const figures = (latencies) => `p50 ${percentile(latencies, 0.5).toFixed(1)} ms, p95 ${percentile(latencies, 0.95).toFixed(1)} ms,`
+  + ` max ${Math.max(...latencies).toFixed(1)} ms (${latencies.length} keys)`;
+const showShare = (share) => Object.entries(share).map(([kind, value]) => `${kind} ${value.toFixed(4)}`).join(', ');
+
+// Each of the link's verniers, in a browser of its own with the one page:
+// waiting in the first reading's answer field, digits to picture there, and
+// for the 50-division vernier ← and → moving its view, and waiting after.
+if (verniersOnly) {
+  for (const query of ['', '?vernier=10', '?vernier=50']) {
+    const link = pathToFileURL(file).href + query;
+    const browser = await launch('chromium', { args: ['--renderer-process-limit=1',
+      '--disable-features=SpareRendererForSitePerProcess', link] });
+    const [page] = await browser.pages();
+    await page.evaluateOnNewDocument(watchCanvas);
+    await page.reload();
+    await sleep(4000);
+    for (const key of ['x', 'y', ...'mario'.split(''), 'Enter', 's', 's']) {
+      await page.keyboard.press(key);
+      await sleep(300);
+    }
+    // The closed caliper's five seconds, the opened caliper, the answer field.
+    await sleep(6000);
+    await page.keyboard.press(' ');
+    await sleep(1000);
+    const named = query || 'the plain link';
+    console.log(`${named}: CPU waiting in the answer field (share of a core over 10 s): ${showShare(await idleCpu(browser, 10))}`);
+    const digits = await keyToPicture(page, Array.from({ length: 40 }, (_, i) => (i % 2 === 0 ? String(1 + ((i / 2) % 5)) : 'Backspace')));
+    console.log(`${named}: key to picture in the answer field: ${figures(digits)}`);
+    if (query === '?vernier=50') {
+      const moves = await keyToPicture(page, Array.from({ length: 60 }, (_, i) => (Math.floor(i / 5) % 2 === 0 ? 'ArrowRight' : 'ArrowLeft')));
+      console.log(`${named}: ← and → to picture, the view moved: ${figures(moves)}`);
+      await sleep(1000);
+      console.log(`${named}: CPU waiting after the moves: ${showShare(await idleCpu(browser, 10))}`);
+    }
+    await browser.close();
+  }
+  console.log(`calibro.html: ${html.length} bytes, ${zlib.gzipSync(html, { level: 9 }).length} gzipped`);
+  process.exit(0);
 }
 
 console.log(`calibro.html: ${html.length} bytes, ${zlib.gzipSync(html, { level: 9 }).length} gzipped`);

@@ -21,7 +21,8 @@ constexpr std::string_view position_choice = "one of stretched, stretched-smooth
 std::string help_text()
 {
     return usage_line()
-        + "Classroom drill for reading a vernier caliper to a twentieth of a millimetre.\n"
+        + "Classroom drill for reading a vernier caliper to a twentieth of a millimetre,\n"
+          "or to a tenth or a fiftieth with --vernier.\n"
           "\n"
           "Options:\n"
           "  -f, --fullscreen[=POSITION]  start in full screen, in a position of the\n"

@@ -10,6 +10,7 @@
 #include "display/program.h"
 #include "display/startup.h"
 #include "display/web_tab.h"
+#include "drill/drill_options.h"
 #include "input/browser_keys.h"
 #include "input/keyboard.h"
 #include "platform/cp437.h"
@@ -31,6 +32,14 @@ namespace {
 // clang-format off
 EM_JS(char*, tab_file_name, (), {
     return allocateUTF8(CalibroTab.fileName());
+});
+
+EM_JS(char*, tab_link_query, (), {
+    return allocateUTF8(CalibroTab.linkQuery());
+});
+
+EM_JS(void, tab_link_refused, (const char* refused), {
+    CalibroTab.linkRefused(UTF8ToString(refused));
 });
 
 EM_JS(void, tab_drill_event, (int kind, const char* typed, const char* right_measure, const char* student_name,
@@ -56,6 +65,9 @@ void tell_tab(const DrillEvent& event)
     tab_drill_event(static_cast<int>(event.kind), typed.c_str(), right_measure.c_str(), student_name.c_str(),
         event.right ? 1 : 0, event.right_count, event.wrong_count);
 }
+
+// Whether the page's link named any of the drill's options.
+bool link_gave_options = false;
 
 // The key event's two names, which the tab writes here before it calls calibro_key.
 std::array<char, 64> key_code_name {};
@@ -200,6 +212,26 @@ EMSCRIPTEN_KEEPALIVE void calibro_box_answered(int answer)
     look_at_work(*the_tab);
 }
 
+// Whether the caliper's magnified view is seen in views that ← and → move
+// (1) or whole (0): the tab gives a touch screen keys and a swipe for them.
+EMSCRIPTEN_KEEPALIVE int calibro_view_moves()
+{
+    return the_tab != nullptr && the_tab->runtime.drill.caliper.views > 1 ? 1 : 0;
+}
+
+// The options the drill runs with, for the tab's settings: the vernier's
+// divisions, 256 with a zero error, 512 with explanations, 1024 when the
+// link named them (so that they are the teacher's, not the page's to change).
+EMSCRIPTEN_KEEPALIVE int calibro_options()
+{
+    if (the_tab == nullptr) {
+        return 0;
+    }
+    const DrillState& drill = the_tab->runtime.drill;
+    return drill.caliper.divisions + (drill.zero_error ? 256 : 0) + (drill.explain ? 512 : 0)
+        + (link_gave_options ? 1024 : 0);
+}
+
 // The drill's picture, whose whole multiples the windowed tab shows.
 EMSCRIPTEN_KEEPALIVE int calibro_picture_width()
 {
@@ -265,6 +297,16 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
     char* file_name = tab_file_name();
     runtime.program_name = file_name;
     std::free(file_name);
+    // The page's link sets the drill's options as the desktop's command
+    // line does; a malformed one keeps the drill from starting, as a
+    // refused argument does there.
+    char* query = tab_link_query();
+    const DrillOptionsReading link = read_link_options(query);
+    std::free(query);
+    if (!link.complaint.empty()) {
+        tab_link_refused(link.refused.c_str());
+        emscripten_exit_with_live_runtime();
+    }
 
     runtime.drill_event_observer = tell_tab;
     start_up(runtime, nullptr, nullptr);
@@ -272,6 +314,8 @@ void run_program(int& /*argc*/, char** /*argv*/, const std::function<void(Runtim
     if (prepare) {
         prepare(runtime);
     }
+    apply_drill_options(runtime.drill, link.options);
+    link_gave_options = link.given;
     watch_name_field(runtime, tab.name_field);
     start_run_loop();
     emscripten_exit_with_live_runtime();

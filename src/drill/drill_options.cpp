@@ -30,10 +30,12 @@ bool is_drill_option(std::string_view name)
 DrillOptionsReading read_drill_options(std::span<const GivenOption> given)
 {
     DrillOptionsReading reading;
+    reading.given = !given.empty();
     std::array<bool, option_names.size()> seen {};
     const auto refuse = [&](const GivenOption& option, const std::string& why) {
         reading.options = {};
         reading.complaint = quoted(option.as_written) + ": " + why;
+        reading.refused = option.as_written;
         return reading;
     };
     for (const GivenOption& option : given) {
@@ -80,10 +82,14 @@ DrillOptionsReading read_link_options(std::string_view query)
             continue;
         }
         const std::size_t equals = part.find('=');
+        const std::string_view name = part.substr(0, equals);
+        if (!is_drill_option(name)) {
+            continue;
+        }
         if (equals == std::string_view::npos) {
             given.push_back({ part, std::nullopt, part });
         } else {
-            given.push_back({ part.substr(0, equals), part.substr(equals + 1), part });
+            given.push_back({ name, part.substr(equals + 1), part });
         }
     }
     return read_drill_options(given);

@@ -33,13 +33,19 @@ struct DrillOptionsReading {
     // Empty when every option was understood; otherwise one sentence that
     // quotes the option refused.
     std::string complaint;
+    // The option refused as it was written ("vernier=abc"), for a place that
+    // words its own refusal.
+    std::string refused;
+    // Whether any option was given at all, even the default's own value.
+    bool given = false;
 };
 
 [[nodiscard]] bool is_drill_option(std::string_view name);
 [[nodiscard]] DrillOptionsReading read_drill_options(std::span<const GivenOption> given);
 // The options of the page's link, its query ("?vernier=50&zero-error", the
 // "?" optional): parts between "&", each a name or name=value, empty parts
-// skipped; then read as above.
+// skipped; then read as above. A name that is not the drill's is passed
+// over: a learning platform that opens the page adds parameters of its own.
 [[nodiscard]] DrillOptionsReading read_link_options(std::string_view query);
 
 // The caliper and the switches the drill runs with.

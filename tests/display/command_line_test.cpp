@@ -141,6 +141,11 @@ TEST(CommandLine, HelpNamesTheOptionsTheKeysAndWherePrintingGoes)
              "--results-table=FOLDER", "~/.local/share/calibro/pending", "%LOCALAPPDATA%\\Calibro\\pending" }) {
         EXPECT_NE(help.find(part), std::string::npos) << part << " is not in\n" << help;
     }
+    // What the drill is, before the options: it is true of every vernier they give.
+    const std::string description = help.substr(0, help.find("Options:"));
+    for (const char* reading : { "a twentieth of a millimetre", "a tenth", "a fiftieth" }) {
+        EXPECT_NE(description.find(reading), std::string::npos) << reading << " is not in\n" << description;
+    }
     for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
         EXPECT_LE(end - start, 80U) << "a line wider than a terminal: " << help.substr(start, end - start);
     }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,16 +93,38 @@ TEST(DrillOptions, ThePagesLinkIsReadByTheSameRules)
         { "?vernier=10&vernier=50", 20, false, false, "'vernier=50': vernier is given twice" },
         { "?zero-error=", 20, false, false, "'zero-error=': zero-error takes no value" },
         { "?explain=1&bogus", 20, false, false, "'explain=1': explain takes no value" },
-        { "?zoom=2&vernier=50", 20, false, false, "'zoom=2': not an option of the drill" },
-        { "??vernier=50", 20, false, false, "'?vernier=50': not an option of the drill" },
+        // A learning platform's own parameters around the drill's.
+        { "?zoom=2&vernier=50", 50, false, false, "" },
+        { "?lang=it&explain&user_id=17&zero-error=1", 20, false, false, "'zero-error=1': zero-error takes no value" },
+        { "??vernier=50", 20, false, false, "" },
+        { "?vernier=20&course=7", 20, false, false, "" },
         { "?vernier=50=1", 20, false, false, "'vernier=50=1': the vernier has 10, 20 or 50 divisions" },
     };
     for (const Case& c : cases) {
         const DrillOptionsReading reading = read_link_options(c.query);
         EXPECT_EQ(reading.complaint, c.complaint) << c.query;
+        // The option refused is the one the complaint quotes.
+        EXPECT_EQ(reading.refused.empty() ? "" : "'" + reading.refused + "': ",
+            c.complaint.substr(0, c.complaint.find(": ") + (c.complaint.empty() ? 0 : 2)))
+            << c.query;
         EXPECT_EQ(reading.options.vernier_divisions, c.divisions) << c.query;
         EXPECT_EQ(reading.options.zero_error, c.zero_error) << c.query;
         EXPECT_EQ(reading.options.explain, c.explain) << c.query;
+    }
+}
+
+TEST(DrillOptions, ALinkThatNamesAnOptionFixesThemEvenAtTheDefault)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "", false },
+        { "?course=7&user=3", false },
+        { "??vernier=50", false },
+        { "?vernier=20", true },
+        { "?course=7&explain", true },
+        { "?zero-error", true },
+    };
+    for (const auto& [query, given] : cases) {
+        EXPECT_EQ(read_link_options(query).given, given) << query;
     }
 }
 

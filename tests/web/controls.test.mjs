@@ -100,10 +100,13 @@ test('Tab and Shift+Tab move the focus out of the page, and the drill takes the 
   // Through whatever the page holds that takes the focus, and out, either way.
   // Firefox's headless browser keeps the focus away once it left, and
   // nothing its protocol sends brings it back: there only Tab is tried.
+  // One press more than the page has controls to stop at.
+  const stops = await drill.page.evaluate(() => [...document.querySelectorAll('button, input, select, [tabindex]')]
+    .filter((element) => element.tabIndex >= 0 && element.getClientRects().length > 0).length);
   for (const shift of browserKind === 'firefox' ? [false] : [false, true]) {
     const before = await blurs();
     let presses = 0;
-    while ((await blurs()) === before && presses < 5) {
+    while ((await blurs()) === before && presses <= stops) {
       if (shift) await drill.page.keyboard.down('Shift');
       await drill.page.keyboard.press('Tab');
       if (shift) await drill.page.keyboard.up('Shift');

@@ -40,7 +40,8 @@ async function openOn(device, options = {}) {
   await emulate(cdp, device);
   await drill.page.reload();
   await drill.page.evaluate(watchPage);
-  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+  // A link's caliper draws the opening animation with its own vernier: its last row only.
+  await drill.expectPicture('drill_animation_end', { timeout: 15000, rows: options.query ? [23, 25] : undefined });
   await showKeys(drill, device.touch);
   return { drill, cdp };
 }
@@ -172,6 +173,24 @@ test('a phone shows the picture across its width in portrait and beside the keys
 test('a phone opened in landscape lays the keys beside the picture from the start', emulated, async () => {
   const { drill } = await openOn(devices.phoneLandscape);
   assertLandscape(await geometry(drill.page));
+  await drill.close();
+});
+
+test('where the view moves, its arrows join the keypad, in view and 44 × 44, turned either way; the picture leaves a swipe to the page', emulated, async () => {
+  const arrows = (page) => page.evaluate(() => [...document.querySelectorAll('#keys button')]
+    .filter((b) => b.getClientRects().length > 0).map((b) => b.getAttribute('aria-label')).slice(-2));
+  for (const device of [devices.phonePortrait, devices.phoneLandscape, devices.tablet]) {
+    const { drill } = await openOn(device, { query: '?vernier=50' });
+    const g = await geometry(drill.page);
+    if (device.landscape) assertLandscape(g); else assertKeysBelow(g);
+    assert.deepEqual(await arrows(drill.page), ['Vista a sinistra', 'Vista a destra'], `${device.width} × ${device.height}`);
+    assert.equal(await drill.page.$eval('#screen', (c) => getComputedStyle(c).touchAction), 'pan-y pinch-zoom');
+    await drill.close();
+  }
+  // The plain drill's keypad has no arrows.
+  const { drill } = await openOn(devices.phonePortrait);
+  assert.notDeepEqual(await arrows(drill.page), ['Vista a sinistra', 'Vista a destra']);
+  assert.equal(await drill.page.$eval('#screen', (c) => getComputedStyle(c).touchAction), 'manipulation');
   await drill.close();
 });
 

@@ -418,3 +418,45 @@ export async function announcedScreens(drill) {
   assert.equal(await drill.page.$eval('#screen-text', (region) => region.textContent),
     '*** RISPOSTA ESATTA !! *** PREMI UN TASTO PER CONTINUARE...', 'the blanks between the words read as one');
 }
+
+// From the opening animation to the first reading's closed caliper.
+async function toTheClosedCaliper(drill, closed) {
+  await drill.expectPicture('drill_animation_end', { rows: [23, 25], timeout: 15000 });
+  await drill.press(' ');
+  await drill.press(' ');
+  await drill.type('MARIO');
+  await drill.press('Enter');
+  await drill.press('s');
+  await drill.press('s');
+  await drill.expectPicture(closed, { timeout: 10000 });
+}
+
+// A round of the page opened with ?vernier=N: readings at 23 mm and
+// `counts` of the vernier's least counts, each view of the magnified
+// caliper (moved there by →) as the Linux drill's picture.
+export const vernierRounds = [
+  { divisions: 10, readings: [{ counts: 6, views: [[0, 'drill_vernier10_magnified_first_view']] }] },
+  { divisions: 50, readings: [
+    { counts: 26, views: [[0, 'drill_vernier50_magnified_first_view']] },
+    // The sixth view, five moves on; more moves stay there.
+    { counts: 37, views: [[5, 'drill_vernier50_magnified_last_view'], [7, 'drill_vernier50_magnified_last_view']] },
+  ] },
+];
+
+export async function vernierRound(drill, divisions, readings) {
+  await toTheClosedCaliper(drill, `drill_vernier${divisions}_overview_closed`);
+  for (const { counts, views } of readings) {
+    await drill.openAt({ tens: 2, units: 3, counts, divisions });
+    await drill.expectPicture(`drill_vernier${divisions}_overview_open_23`);
+    await drill.press(' ');
+    let moved = 0;
+    for (const [view, picture] of views) {
+      for (; moved < view; ++moved) await drill.press('ArrowRight');
+      await drill.expectPicture(picture, { rows: [2, 21] });
+    }
+    // A wrong answer, and on to the next reading's closed caliper.
+    await drill.answer('1');
+    await drill.press(' ');
+  }
+  assert.deepEqual(await problems(drill), [], `${divisions} divisions`);
+}

@@ -157,3 +157,19 @@ test('the statistics are announced once, whole, and the canvas is named for them
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });
+
+test('axe finds nothing with the settings shown, in either language, nor with the 50-division view\'s keys on a phone', async () => {
+  for (const language of ['it-IT', 'en-GB']) {
+    const drill = await DrillPage.open(browser, { language, viewport: { width: 1280, height: 900 } });
+    await drill.expectPicture('drill_animation_end', { timeout: 15000 });
+    assert.equal(await drill.page.$eval('#settings', (section) => section.hidden), false, `${language}: the settings are shown`);
+    assert.deepEqual(await violations(drill), [], language);
+    await drill.close();
+  }
+  if (!chromium) return;
+  const drill = await openOn(browser, phone, { query: '?vernier=50' });
+  await drill.expectPicture('drill_animation_end', { rows: [23, 25], timeout: 15000 });
+  assert.equal(await drill.page.$$eval('#keys .view-left, #keys .view-right', (keys) => keys.length), 2);
+  assert.deepEqual(await violations(drill), [], 'the view\'s keys');
+  await drill.close();
+});

@@ -115,8 +115,10 @@ export class DrillPage {
 
   // `before`: functions (with their arguments after them, as
   // [function, ...arguments]) that run in the page before its script, as a
-  // browser of another kind would have set it up.
-  static async open(browser, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 }, before = [] } = {}) {
+  // browser of another kind would have set it up. `query`: the link's
+  // ("?vernier=50").
+  static async open(browser, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 }, before = [],
+    query = '' } = {}) {
     const page = await browser.newPage();
     const requests = [];
     const problems = [];
@@ -133,7 +135,7 @@ export class DrillPage {
     }, language);
     await page.evaluateOnNewDocument(installClock, wallAtZero);
     for (const [script, ...args] of before) await page.evaluateOnNewDocument(script, ...args);
-    await page.goto(pathToFileURL(file).href);
+    await page.goto(pathToFileURL(file).href + query);
     await page.evaluate(watchPage);
     return new DrillPage(browser, page, requests, problems);
   }
@@ -236,16 +238,19 @@ export class DrillPage {
   // whose seed draws tens × 10 + units + twentieths / 20 mm, far enough on
   // that the closed caliper's five seconds are over, and waits until the
   // opened caliper is drawn.
-  async openAt({ tens, units, twentieths }) {
+  // A caliper of other `divisions` (the link's vernier) draws its fraction
+  // in its own counts, `counts` of them, from its own closed picture.
+  async openAt({ tens, units, twentieths, counts = twentieths, divisions = 20,
+    closed = divisions === 20 ? 'drill_overview_closed' : `drill_vernier${divisions}_overview_closed` }) {
     // The closed caliper's five seconds count from when it is drawn.
-    await this.expectPicture('drill_overview_closed', { timeout: 10000 });
+    await this.expectPicture(closed, { timeout: 10000 });
     const wanted = tens * 10 + units;
     const from = (await this.clock()) + 6000;
     const ms = (t) => (wallAtZero + t) % 86400000;
     for (let tick = Math.ceil(ms(from) * 0.0182) + 1; ; ++tick) {
       // The timer gives its seconds in single precision.
       const drawn = drawMeasure(this.seed, Math.fround(tick / 18.2));
-      if (drawn.units !== wanted || drawn.twentieths !== twentieths) continue;
+      if (drawn.units !== wanted || Math.floor(Math.fround(divisions * drawn.fraction)) !== counts) continue;
       // The middle of the tick, two milliseconds either way of the drill's
       // own reading of the time.
       const t = from + (tick / 0.0182 - ms(from));
@@ -372,8 +377,9 @@ export function drawMeasure(seed, x) {
   };
   const product = Math.fround(112 * Math.fround(next() * 80));
   const units = Math.floor(Math.fround(product / 114));
-  const twentieths = Math.floor(Math.fround(20 * next()));
-  return { seed: state, units, twentieths };
+  const fraction = next();
+  const twentieths = Math.floor(Math.fround(20 * fraction));
+  return { seed: state, units, twentieths, fraction };
 }
 
 export function readPng(file) {

@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -421,6 +422,15 @@ protected:
         ASSERT_EQ(installed.status, 0) << "msiexec /i " << msi << ": " << describe(installed);
     }
 
+    // msiexec /i MSI PROPERTY=VALUE ... /qn, as a teacher sets the drill's options.
+    static CommandOutput install_with(const std::vector<std::string>& properties)
+    {
+        std::vector<std::string> command { "msiexec", "/i", windows_installer() };
+        command.insert(command.end(), properties.begin(), properties.end());
+        command.push_back("/qn");
+        return run_under_wine("", command, scaled(180s));
+    }
+
     [[nodiscard]] fs::path installed_program() const { return prefix_.drive_c("Program Files/Calibro/calibro.exe"); }
 
     WinePrefix prefix_ { WinePrefix::private_to_test };
@@ -485,6 +495,48 @@ TEST_F(InstallerTest, StartMenuShortcutsStartTheInstalledProgramInItsFolder)
         ASSERT_TRUE(icon_copy.has_value()) << link->icon_location;
         EXPECT_TRUE(same_bytes(*icon_copy, icon));
     }
+}
+
+TEST_F(InstallerTest, TheDrillsOptionsGivenToMsiexecGoIntoBothShortcuts)
+{
+    struct Case {
+        std::vector<std::string> properties;
+        std::string plain;
+        std::string full_screen;
+    };
+    const Case cases[] = {
+        { { "VERNIER=50", "EXPLAIN=1" }, "--vernier=50 --explain", "--fullscreen --vernier=50 --explain" },
+        { { "ZEROERROR=1" }, "--zero-error", "--fullscreen --zero-error" },
+        { { "EXPLAIN=1", "ZEROERROR=1", "VERNIER=10" }, "--vernier=10 --zero-error --explain",
+            "--fullscreen --vernier=10 --zero-error --explain" },
+        { { "EXPLAIN=1" }, "--explain", "--fullscreen --explain" },
+        // A switch set to 0 is off.
+        { { "VERNIER=20", "ZEROERROR=0", "EXPLAIN=0" }, "--vernier=20", "--fullscreen --vernier=20" },
+        // Beside the results folder, the options first.
+        { { "RESULTS=C:\\risultati 3B", "VERNIER=50" }, "--vernier=50 \"--results=C:\\risultati 3B\"",
+            "--fullscreen --vernier=50 \"--results=C:\\risultati 3B\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plain);
+        const CommandOutput installed = install_with(c.properties);
+        ASSERT_EQ(installed.status, 0) << describe(installed);
+        const std::vector<fs::path> folders = existing(start_menu_folders(prefix_));
+        ASSERT_EQ(folders.size(), 1U);
+        for (const auto& [file, arguments] :
+            { std::pair { "Calibro.lnk", c.plain }, std::pair { "Calibro (schermo intero).lnk", c.full_screen } }) {
+            std::string error;
+            const auto link = read_shell_link(folders.front() / file, error);
+            ASSERT_TRUE(link.has_value()) << error;
+            EXPECT_EQ(link->arguments, arguments) << file;
+        }
+        const CommandOutput removed = msiexec("/x", windows_installer());
+        ASSERT_EQ(removed.status, 0) << describe(removed);
+    }
+    // A vernier the drill has not: refused before anything is installed.
+    const CommandOutput refused = install_with({ "VERNIER=15" });
+    EXPECT_NE(refused.status, 0) << describe(refused);
+    EXPECT_FALSE(fs::exists(installed_program()));
+    EXPECT_TRUE(existing(start_menu_folders(prefix_)).empty());
 }
 
 // A whole room's install names the lab's results folder once: both

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -174,6 +175,36 @@ TEST_F(WineProgramWindow, StartsInFullScreenWhereTheOptionSays)
     press({ "alt+Return" });
     EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
+}
+
+// The Windows program started as its shortcuts start it with a vernier of
+// the command line: through the title and the name to the first reading's
+// closed caliper, the Linux drill's picture of that vernier. (The opened
+// caliper's measure is the clock's, which a window test cannot set; the
+// drill tests and the page draw those from a fixed time.)
+TEST_F(WineProgramWindow, OtherVerniersShowTheirCaliperAsTheLinuxDrillDoes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "--vernier=50", "drill_vernier50_overview_closed" },
+        { "--vernier=10", "drill_vernier10_overview_closed" },
+    };
+    for (const auto& [option, closed] : cases) {
+        SCOPED_TRACE(option);
+        ASSERT_NO_FATAL_FAILURE(start_program({ option }));
+        // The opening animation draws the option's vernier: once it stands still, on to the title.
+        ASSERT_TRUE(settled_capture(server.display(), window));
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
+        press({ "m", "a", "r", "i", "o", "Return" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
+        press({ "s" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
+        press({ "s" });
+        EXPECT_TRUE(window_shows(server.display(), window, closed));
+        program.reset();
+    }
 }
 
 // The answers that open no window: the Linux program's texts (with Windows

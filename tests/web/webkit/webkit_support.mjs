@@ -219,7 +219,7 @@ function running(pid) {
 const keyValues = {
   Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Escape: Key.ESCAPE, Tab: Key.TAB, Pause: Key.PAUSE,
   F1: Key.F1, Help: Key.HELP, Shift: Key.SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META,
-  ArrowDown: Key.ARROW_DOWN, PageDown: Key.PAGE_DOWN, End: Key.END,
+  ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, PageDown: Key.PAGE_DOWN, End: Key.END,
 };
 
 function keyValue(name) {
@@ -297,12 +297,12 @@ Object.defineProperty(navigator, 'languages', { get: () => [${JSON.stringify(lan
 export class WebKitDrillPage extends DrillPage {
   // Opens the page in the session's window, sized so that the page has
   // `viewport` CSS pixels, as the other browsers' viewport.
-  static async open(webkit, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 } } = {}) {
+  static async open(webkit, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 }, query = '' } = {}) {
     const session = webkit.session;
     const page = new SessionPage(session);
     await session.get('about:blank');
     await setPageSize(session, viewport);
-    const url = pathToFileURL(pageWithClock(file, language, webkit.home)).href;
+    const url = pathToFileURL(pageWithClock(file, language, webkit.home)).href + query;
     await session.get(url);
     const state = await page.evaluate(() => ({ url: document.URL, page: typeof window.CalibroTab, problems: window.__problems }));
     if (state.url !== url || state.page !== 'object') throw new Error(`the page did not load: ${JSON.stringify(state)}`);

@@ -4,6 +4,7 @@ import { call, callsAllowed } from './program.js';
 import { boxOpen } from './dialog.js';
 import { hasEnded } from './ended.js';
 import { printAgainButton } from './printing.js';
+import { inSettings } from './settings.js';
 
 const modifiersDown = new Set();
 const deliveryListeners = [];
@@ -64,6 +65,9 @@ function onKey(event, pressed) {
   if ((event.key === 'Enter' || event.key === ' ') && (event.target === printAgainButton
     || (event.target.classList && event.target.classList.contains('report-file'))
     || (event.target instanceof HTMLButtonElement && event.target.closest('#keys, #keys-row')))) return;
+  // A settings' control, when it has the focus, takes the keys that work
+  // it; letters and digits stay the drill's.
+  if (inSettings(event.target) && /^( |Enter|Arrow(Up|Down|Left|Right))$/.test(event.key)) return;
   // Where the program does not take the key, the browser does.
   if (deliver(event, pressed, event.ctrlKey, noteLockStates(event)) !== 0) event.preventDefault();
 }

@@ -33,6 +33,15 @@ function keypadKeys() {
   ];
 }
 
+// The magnified view's arrows, for a caliper whose view moves.
+function viewKeys() {
+  const k = words.keys;
+  return [
+    { label: '\u25C4', name: k.viewLeft, keys: [{ code: 'ArrowLeft', key: 'ArrowLeft' }], className: 'view-left' },
+    { label: '\u25BA', name: k.viewRight, keys: [{ code: 'ArrowRight', key: 'ArrowRight' }], className: 'view-right' },
+  ];
+}
+
 function rowKeys() {
   const k = words.keys;
   // Leaving stands apart from the keys beside it, out of a slipping finger's way.
@@ -90,6 +99,7 @@ function makeKey(key) {
   // The name is the words on the key, as a voice command says them.
   button.setAttribute('aria-label', key.name || key.label);
   if (key.wide) button.className = 'wide';
+  if (key.className) button.className = key.className;
   const act = () => {
     if (key.open) {
       key.open();
@@ -181,19 +191,60 @@ export function watchOnScreenKeys() {
   window.addEventListener('click', touchEnds, { capture: true, passive: true });
   window.addEventListener('pointercancel', touchEnds, { capture: true, passive: true });
   window.addEventListener('touchcancel', touchEnds, { capture: true, passive: true });
-  // A tap on the picture is the space bar, pressed while the finger is down.
+  // A tap on the picture is the space bar, pressed while the finger is
+  // down; where the view moves, a horizontal swipe moves it instead, so the
+  // tap's space waits for the finger to lift without swiping.
   let tap = null;
+  let swipe = null;
   const space = { code: 'Space', key: ' ' };
   canvas.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'mouse' || tap !== null) return;
     tap = event.pointerId;
-    sendKey(space, true);
+    if (viewMoves) {
+      swipe = { x: event.clientX, y: event.clientY, moved: false };
+    } else {
+      sendKey(space, true);
+    }
+  });
+  canvas.addEventListener('pointermove', (event) => {
+    if (event.pointerId !== tap || swipe === null || swipe.moved) return;
+    const dx = event.clientX - swipe.x;
+    if (Math.abs(dx) < swipeDistance || Math.abs(dx) < Math.abs(event.clientY - swipe.y)) return;
+    swipe.moved = true;
+    // The finger drags the scales: to the left shows what lies to the right.
+    const arrow = dx < 0 ? { code: 'ArrowRight', key: 'ArrowRight' } : { code: 'ArrowLeft', key: 'ArrowLeft' };
+    sendKey(arrow, true);
+    sendKey(arrow, false);
   });
   const lift = (event) => {
     if (event.pointerId !== tap) return;
     tap = null;
-    sendKey(space, false);
+    if (swipe === null) {
+      sendKey(space, false);
+      return;
+    }
+    const tapped = !swipe.moved && event.type === 'pointerup';
+    swipe = null;
+    if (tapped) {
+      sendKey(space, true);
+      sendKey(space, false);
+    }
   };
   canvas.addEventListener('pointerup', lift);
   canvas.addEventListener('pointercancel', lift);
+}
+
+// CSS pixels a finger travels sideways before it is a swipe, not a tap.
+const swipeDistance = 30;
+let viewMoves = false;
+
+// Once the program runs with its options: a caliper whose magnified view
+// moves gets the arrows' row on the keypad and the swipe on the picture.
+export function offerViewMoves(moves) {
+  viewMoves = moves;
+  document.body.classList.toggle('view-moves', moves);
+  if (moves && !keypad.querySelector('.view-left')) {
+    keypad.append(...viewKeys().map(makeKey));
+    layOut();
+  }
 }

@@ -9,13 +9,14 @@ import { openBox, watchDialog } from './dialog.js';
 import { watchLeaving, watchPrinting } from './printing.js';
 import { prepareEnded, showEnded } from './ended.js';
 import { cancelTimer } from './schedule.js';
-import { watchOnScreenKeys } from './onscreen_keys.js';
+import { watchOnScreenKeys, offerViewMoves } from './onscreen_keys.js';
+import { offerSettings } from './settings.js';
 import { watchReportFile } from './report_file.js';
 
 let startFailed = false;
 
-// `cause` is one of words.startFailed's: missing, refused or error, with
-// what the browser or the program said where it said something.
+// `cause` is one of words.startFailed's: missing, refused, error or link,
+// with what the browser or the program said where it said something.
 function showStartFailure(cause, detail) {
   if (startFailed) return;
   startFailed = true;
@@ -24,7 +25,10 @@ function showStartFailure(cause, detail) {
   hideStage();
   const failure = document.getElementById('start-failure');
   const reason = detail === undefined ? words.startFailed[cause] : `${words.startFailed[cause]}: ${String(detail)}`;
-  for (const text of [words.startFailed.heading, reason, words.startFailed.advice]) {
+  const link = cause === 'link';
+  const heading = link ? words.startFailed.linkHeading : words.startFailed.heading;
+  const advice = link ? words.startFailed.linkAdvice : words.startFailed.advice;
+  for (const text of [heading, reason, advice]) {
     const paragraph = document.createElement('p');
     paragraph.textContent = text;
     failure.appendChild(paragraph);
@@ -65,6 +69,11 @@ function instantiateFromTheScript(imports, receiveInstance) {
   }, (error) => showStartFailure('refused', error));
   // The exports come with the instance.
   return {};
+}
+
+// The program refused a parameter of the page's link (as written).
+export function refuseLink(parameter) {
+  showStartFailure('link', parameter);
 }
 
 // The program's box for an integer division by zero, asked for while the
@@ -121,6 +130,8 @@ export function startUp() {
   Module.postRun = Module.postRun || [];
   Module.postRun.push(() => {
     readTrapBox();
+    offerViewMoves(call('_calibro_view_moves') === 1);
+    offerSettings();
     layOut();
   });
 }

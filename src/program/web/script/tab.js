@@ -10,7 +10,7 @@ import { openBox, closeBox } from './dialog.js';
 import { queuePrint } from './printing.js';
 import { showEnded } from './ended.js';
 import { language } from './words.js';
-import { startUp } from './startup.js';
+import { startUp, refuseLink } from './startup.js';
 import { screenTextChanged, viewNamed } from './screen_text.js';
 import { noteStudent } from './report_file.js';
 import { drillEvent as tellPlatform, finishPlatformSession, launchQuery, optionPairs, startPlatformSession } from './scorm.js';
@@ -46,6 +46,11 @@ globalThis.CalibroTab = {
   language() {
     return language;
   },
+  // The link's query, whose drill options the program reads.
+  linkQuery() {
+    return location.search;
+  },
+  linkRefused: refuseLink,
   fileName() {
     const last = location.pathname.split('/').pop();
     try {

@@ -16,8 +16,14 @@ export const words = italian ? {
   // The on-screen keys' names, shown and read out.
   // backspaceShown: where the word may break on a key narrower than it (a soft hyphen).
   keys: { backspace: 'Cancella', backspaceShown: 'Can\u00ADcella', enter: 'Invio', leave: 'Esci (F1)', pause: 'Pausa',
-    fullScreen: 'Schermo intero', letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma' },
+    fullScreen: 'Schermo intero', letters: 'Lettere', keypad: 'Tasti', row: 'Tasti del programma',
+    viewLeft: 'Vista a sinistra', viewRight: 'Vista a destra' },
   ended: 'L\'esercitazione è terminata. Si può chiudere questa scheda.',
+  // The settings below the picture, for practice where no link fixes them.
+  settings: { heading: 'Impostazioni per esercitarsi', vernier: 'Nonio',
+    verniers: { 10: 'decimale (10 divisioni, 0,1 mm)', 20: 'ventesimale (20 divisioni, 0,05 mm)', 50: 'cinquantesimale (50 divisioni, 0,02 mm)' },
+    zeroError: 'Errore di zero', explain: 'Spiegazione dopo una risposta sbagliata',
+    restart: 'Ricomincia con queste impostazioni' },
   again: 'Ricomincia',
   printAgain: 'Stampa di nuovo il resoconto',
   savePdf: 'Salva il resoconto (PDF)',
@@ -29,7 +35,11 @@ export const words = italian ? {
     missing: 'Questo browser non esegue WebAssembly, o lo ha disattivato.',
     refused: 'Il browser ha rifiutato il programma dell\'esercitazione (WebAssembly)',
     error: 'Il programma si è fermato per un errore all\'avvio',
-    advice: 'Prova ad aprire il file con un altro browser, aggiornato, o chiedi al tecnico della scuola.'
+    advice: 'Prova ad aprire il file con un altro browser, aggiornato, o chiedi al tecnico della scuola.',
+    // A parameter of the page's link that the drill refuses, the parameter as written after it.
+    linkHeading: 'L\'esercitazione non può partire con questo collegamento.',
+    link: 'Il collegamento ha un parametro non valido',
+    linkAdvice: 'Il collegamento accetta vernier=10, vernier=20 o vernier=50, zero-error ed explain, ciascuno una volta sola: chiedi all\'insegnante il collegamento giusto.'
   }
 } : {
   note: [
@@ -39,8 +49,13 @@ export const words = italian ? {
   ],
   noteTouch: 'On-screen keys: the digits, Backspace and Enter for the fields; Letters opens the phone\'s keyboard for the name; + and - for the number of readings; S (yes) and N (no) to answer; Leave (F1) to leave; Pause to freeze; a tap on the caliper is the space bar.',
   keys: { backspace: 'Backspace', backspaceShown: 'Back\u00ADspace', enter: 'Enter', leave: 'Leave (F1)', pause: 'Pause',
-    fullScreen: 'Full screen', letters: 'Letters', keypad: 'Keys', row: 'The program\'s keys' },
+    fullScreen: 'Full screen', letters: 'Letters', keypad: 'Keys', row: 'The program\'s keys',
+    viewLeft: 'View to the left', viewRight: 'View to the right' },
   ended: 'The drill has ended. This tab can be closed.',
+  settings: { heading: 'Settings for practice', vernier: 'Vernier',
+    verniers: { 10: '10 divisions (0.1 mm)', 20: '20 divisions (0.05 mm)', 50: '50 divisions (0.02 mm)' },
+    zeroError: 'Zero error', explain: 'Explanation after a wrong answer',
+    restart: 'Start again with these settings' },
   again: 'Start again',
   printAgain: 'Print the report again',
   savePdf: 'Save the report (PDF)',
@@ -50,6 +65,9 @@ export const words = italian ? {
     missing: 'This browser does not run WebAssembly, or has it turned off.',
     refused: 'The browser refused the drill\'s program (WebAssembly)',
     error: 'The program stopped with an error at its start',
-    advice: 'Try opening the file in another, up-to-date browser, or ask the school\'s technician.'
+    advice: 'Try opening the file in another, up-to-date browser, or ask the school\'s technician.',
+    linkHeading: 'The drill cannot start with this link.',
+    link: 'The link has a parameter that is not valid',
+    linkAdvice: 'The link takes vernier=10, vernier=20 or vernier=50, zero-error and explain, each once only: ask the teacher for the right link.'
   }
 };
