@@ -213,14 +213,23 @@ test('an activity opened and left untouched stays incomplete, with no score, and
   await drill.platformPage.close();
 });
 
-test('the drill\'s options come from the item\'s launch parameters, or else from the launch data', async () => {
+// The options the drill runs with, as the program reports them to the tab:
+// the vernier's divisions, 256 with a zero error, 512 with explanations,
+// 1024 when the link (or the launch data) named them.
+const optionsCode = ({ vernier, zeroError = false, explain = false }) =>
+  vernier + (zeroError ? 256 : 0) + (explain ? 512 : 0) + 1024;
+
+test('the drill runs with the options of the item\'s launch parameters, or else of the launch data', async () => {
   for (const [settings, expected] of [
-    [{ record: learner, parameters: '?vernier=50&explain' }, [['vernier', '50'], ['explain', null]]],
-    [{ record: { ...learner, launch_data: 'vernier=10&zero-error' } }, [['vernier', '10'], ['zero-error', null]]],
-    [{ record: { ...learner, launch_data: 'vernier=10' }, parameters: '?zero-error&&vernier=20' }, [['zero-error', null], ['vernier', '20']]],
+    [{ record: learner, parameters: '?vernier=50&explain' }, optionsCode({ vernier: 50, explain: true })],
+    [{ record: { ...learner, launch_data: 'vernier=10&zero-error' } }, optionsCode({ vernier: 10, zeroError: true })],
+    [{ record: { ...learner, launch_data: 'vernier=10' }, parameters: '?zero-error&&vernier=20' },
+      optionsCode({ vernier: 20, zeroError: true })],
   ]) {
     const drill = await openInPlatform(settings);
-    assert.deepEqual(await drill.frame.evaluate(() => CalibroTab.launchOptions()), expected, JSON.stringify(settings));
+    await drill.frame.waitForFunction(() => typeof Module !== 'undefined' && Module._calibro_options
+      && Module._calibro_options() !== 0, { timeout: 15000 });
+    assert.equal(await drill.frame.evaluate(() => Module._calibro_options()), expected, JSON.stringify(settings));
     await drill.platformPage.close();
   }
 });

@@ -123,24 +123,9 @@ export function nameAsTyped(platformName) {
   return Array.from(ordered.replace(/\s+/g, ' ').trim()).slice(0, longestName).join('');
 }
 
-// The drill's options as name and value pairs ([name, value], value null
-// for a bare name) from a link's query ("?vernier=50&zero-error", the "?"
-// optional): the page's own, or else the platform's launch data, which
-// carries the same names.
-export function optionPairs(query) {
-  return query.replace(/^\?/, '').split('&').filter((part) => part !== '').map((part) => {
-    const equals = part.indexOf('=');
-    const decode = (text) => {
-      try {
-        return decodeURIComponent(text.replace(/\+/g, ' '));
-      } catch (error) {
-        return text;
-      }
-    };
-    return equals < 0 ? [decode(part), null] : [decode(part.slice(0, equals)), decode(part.slice(equals + 1))];
-  });
-}
-
+// The query whose drill options the program reads ("?vernier=50&zero-error",
+// the "?" optional): the page's own link's, or else the platform's launch
+// data for this item, which carries the same names.
 export function launchQuery() {
   return location.search.length > 1 ? location.search : launchData;
 }

@@ -13,7 +13,7 @@ import { language } from './words.js';
 import { startUp, refuseLink } from './startup.js';
 import { screenTextChanged, viewNamed } from './screen_text.js';
 import { noteStudent } from './report_file.js';
-import { drillEvent as tellPlatform, finishPlatformSession, launchQuery, optionPairs, startPlatformSession } from './scorm.js';
+import { drillEvent as tellPlatform, finishPlatformSession, launchQuery, startPlatformSession } from './scorm.js';
 
 // What the program calls in the tab.
 globalThis.CalibroTab = {
@@ -37,18 +37,14 @@ globalThis.CalibroTab = {
     if (event.kind === 3) noteStudent(event.studentName);
     tellPlatform(event);
   },
-  // The drill's options as [name, value] pairs: the page's link's, or the
-  // learning platform's launch data.
-  launchOptions() {
-    return optionPairs(launchQuery());
-  },
   // The tab's language tag, in which the program labels its boxes.
   language() {
     return language;
   },
-  // The link's query, whose drill options the program reads.
+  // The link's query, whose drill options the program reads: the page's
+  // own, or else the learning platform's launch data for this item.
   linkQuery() {
-    return location.search;
+    return launchQuery();
   },
   linkRefused: refuseLink,
   fileName() {
