@@ -278,7 +278,7 @@ private:
         static char* arguments[] = { name, nullptr };
         int count = 1;
         run_program(count, arguments, [&times](Runtime& runtime) {
-            runtime.step_observer = [&times](Runtime& observed, std::int32_t) {
+            runtime.step_observer = [&times](DrillRuntime& observed, std::int32_t) {
                 const std::uint64_t change = observed.screen.visible_changes.load(std::memory_order_acquire);
                 if (change != times.latest_change.load(std::memory_order_relaxed)) {
                     times.latest_change_ns.store(now_ns(), std::memory_order_relaxed);

@@ -100,7 +100,7 @@ struct Ledger {
     std::string failure;
 };
 
-void note_step(Ledger& ledger, Runtime& runtime, std::int32_t line)
+void note_step(Ledger& ledger, const DrillRuntime& runtime, std::int32_t line)
 {
     const DrillState& d = runtime.drill;
     if (line != ledger.last_line) {
@@ -282,7 +282,7 @@ void check_drill(DrillHarness& harness, Ledger& ledger, std::size_t operation)
         const RecordedMessageBox box = harness.platform.message_boxes.shown().front();
         fail("a message box was shown: " + box.caption + ": " + box.text, operation);
     }
-    if (harness.runtime->shutdown.end_requested != 0 || harness.runtime->events.paused) {
+    if (harness.runtime->program_end.end_requested != 0 || harness.runtime->events.paused) {
         return;
     }
     // The drill's variables, read while it rests: it runs on a fiber of this
@@ -380,7 +380,7 @@ bool run_operation(DrillHarness& harness, std::uint8_t operation, std::uint8_t a
             key_down(runtime, key_scroll_lock);
             break;
         }
-        if (runtime.shutdown.end_requested == 0) {
+        if (runtime.program_end.end_requested == 0) {
             fail("a stop key did not ask for the end", 0);
         }
         return false;
@@ -415,13 +415,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ledger ledger; // outlives the drill thread, which the harness ends
     DrillHarness harness;
     harness.runtime->step_observer
-        = [&ledger](Runtime& runtime, std::int32_t line) { note_step(ledger, runtime, line); };
+        = [&ledger](DrillRuntime& runtime, std::int32_t line) { note_step(ledger, runtime, line); };
     harness.start_here();
     skip_opening_animation(harness, ledger);
     for (std::size_t i = 0; i + 1 < input.size(); i += 2) {
         const bool goes_on = run_operation(harness, input[i], input[i + 1]);
         check_drill(harness, ledger, i / 2 + 1);
-        if (!goes_on || harness.runtime->shutdown.end_requested != 0) {
+        if (!goes_on || harness.runtime->program_end.end_requested != 0) {
             break;
         }
     }

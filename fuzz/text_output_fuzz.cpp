@@ -341,7 +341,7 @@ private:
                 "printed text moved the target of text from image " + std::to_string(destination) + " to "
                     + std::to_string(r.screen.destination_handle));
         }
-        if (r.printer.printing_now) {
+        if (r.print_head.printing_now) {
             fail(operation, "printing_now stays set after printed text");
         }
         if (changes_mode) {
@@ -535,8 +535,8 @@ private:
 
     void check_paper(bool whole_page = false)
     {
-        const PrinterState& printer = runtime->printer;
-        const ScreenImage* page = printer.printer_page;
+        const PrintHead& head = runtime->print_head;
+        const ScreenImage* page = runtime->printer.printer_page;
         if (page == nullptr) {
             return;
         }
@@ -547,20 +547,20 @@ private:
             wrong = "text view " + std::to_string(page->top_row) + ".." + std::to_string(page->bottom_row);
         } else if (page->cursor_held != 0) {
             wrong = "held cursor";
-        } else if (printer.printer_column < 1 || printer.printer_column > printer.printer_width
-            || printer.printer_width != paper_columns) {
-            wrong = "print head on column " + std::to_string(printer.printer_column) + " of "
-                + std::to_string(printer.printer_width);
+        } else if (head.printer_column < 1 || head.printer_column > head.printer_width
+            || head.printer_width != paper_columns) {
+            wrong = "print head on column " + std::to_string(head.printer_column) + " of "
+                + std::to_string(head.printer_width);
         }
         // The colours are checked when a page is printed and at the end of
         // the input, which every drawing on the page comes to; a scan of
         // the whole page after every printed text would cost more than the
         // text itself.
-        if (wrong.empty() && (printer.page_dirty == 0 || whole_page)) {
+        if (wrong.empty() && (head.page_dirty == 0 || whole_page)) {
             const PaperScan scan = scan_paper(page->pixels.data(), page->pixels.size());
             if (!scan.only_ink_and_paper) {
                 wrong = "a colour other than black and white";
-            } else if (!scan.blank && printer.page_dirty == 0) {
+            } else if (!scan.blank && head.page_dirty == 0) {
                 wrong = "text that is not marked to be printed";
             }
         }

@@ -35,8 +35,8 @@ void follow_toggle(Runtime& runtime, KeyCode code, bool on)
 
 bool program_to_end(const Runtime& runtime)
 {
-    return runtime.shutdown.close_requested.load(std::memory_order_acquire) != 0
-        || runtime.shutdown.end_requested.load(std::memory_order_acquire) != 0;
+    return runtime.program_end.close_requested.load(std::memory_order_acquire) != 0
+        || runtime.program_end.end_requested.load(std::memory_order_acquire) != 0;
 }
 
 std::optional<SteadyClock::time_point> earlier(
@@ -70,7 +70,7 @@ void take_pause_or_scroll_lock(Runtime& runtime, bool scroll_lock, bool with_ctr
 
 void request_close(Runtime& runtime)
 {
-    runtime.shutdown.close_requested.fetch_or(1, std::memory_order_release);
+    runtime.program_end.close_requested.fetch_or(1, std::memory_order_release);
     wake_main_loop(runtime.main_loop_wakeup);
 }
 
@@ -132,17 +132,17 @@ void ask_to_stop(Runtime& runtime)
 
 void shut_down(Runtime& runtime)
 {
-    ShutdownFlags& shutdown = runtime.shutdown;
+    ProgramEndFlags& program_end = runtime.program_end;
     ask_to_stop(runtime);
     // A thread that cannot come to rest (a box whose closing waits on a
     // window thread that the system holds in its end of session) must not
     // keep the page from the printer or the process from ending.
     const SteadyClock::time_point give_up_at = SteadyClock::now() + park_wait_bound;
-    while (shutdown.parked_threads.load(std::memory_order_acquire) != both_threads_parked
+    while (program_end.parked_threads.load(std::memory_order_acquire) != both_threads_parked
         && SteadyClock::now() < give_up_at) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     print_pending_page(runtime);
     // The process's end gives the printer its bounded wait for the page.
-    runtime.platform.process->end_process(shutdown.exit_code.load());
+    runtime.platform.process->end_process(program_end.exit_code.load());
 }

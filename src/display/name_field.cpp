@@ -16,12 +16,13 @@ constexpr std::int32_t name_length = 21;
 
 void watch_name_field(Runtime& runtime, NameFieldWatch& watch)
 {
-    runtime.step_observer = [&watch, before = std::move(runtime.step_observer)](Runtime& drill, std::int32_t line) {
-        watch.last_line.store(line, std::memory_order_relaxed);
-        if (before) {
-            before(drill, line);
-        }
-    };
+    runtime.step_observer
+        = [&watch, before = std::move(runtime.step_observer)](DrillRuntime& drill, std::int32_t line) {
+              watch.last_line.store(line, std::memory_order_relaxed);
+              if (before) {
+                  before(drill, line);
+              }
+          };
 }
 
 int name_field_room(const Runtime& runtime, const NameFieldWatch& watch)

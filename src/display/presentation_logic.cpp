@@ -279,5 +279,6 @@ void press_fullscreen_key(Runtime& runtime, int presses)
 
 void install_presentation_hooks(Runtime& runtime)
 {
-    runtime.fullscreen_key = fullscreen_key_cycle;
+    // The key reaches the window with the input's record, the part of this one that input sees.
+    runtime.fullscreen_key = [](InputRuntime& input) { fullscreen_key_cycle(static_cast<Runtime&>(input)); };
 }

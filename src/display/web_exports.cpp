@@ -277,7 +277,7 @@ EMSCRIPTEN_KEEPALIVE int calibro_name_room()
 // to the print dialog.
 EMSCRIPTEN_KEEPALIVE int calibro_report_unsent()
 {
-    return the_tab != nullptr && !the_tab->ended && the_tab->runtime.printer.page_dirty.load() != 0 ? 1 : 0;
+    return the_tab != nullptr && !the_tab->ended && the_tab->runtime.print_head.page_dirty.load() != 0 ? 1 : 0;
 }
 
 } // extern "C"

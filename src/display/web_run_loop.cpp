@@ -79,7 +79,7 @@ void shut_down(BrowserTab& tab)
     tab.stopping = true;
     ask_to_stop(runtime);
     for (int resumes = 0;
-         resumes < stop_resumes && !tab.drill_gone && (runtime.shutdown.parked_threads.load() & parked_drill) == 0;
+         resumes < stop_resumes && !tab.drill_gone && (runtime.program_end.parked_threads.load() & parked_drill) == 0;
          ++resumes) {
         wake_drill(runtime.wakeup);
         run_drill_until_it_rests(tab);
@@ -87,7 +87,7 @@ void shut_down(BrowserTab& tab)
     print_pending_page(runtime);
     if (!tab.ended) {
         tab.ended = true;
-        show_program_ended(runtime.shutdown.exit_code.load());
+        show_program_ended(runtime.program_end.exit_code.load());
     }
 }
 

@@ -50,7 +50,7 @@ namespace {
 [[noreturn]] void on_display_lost(void* data)
 {
     Runtime& runtime = *static_cast<Runtime*>(data);
-    runtime.shutdown.exit_code.store(1);
+    runtime.program_end.exit_code.store(1);
     request_close(runtime);
     for (;;) {
         std::this_thread::sleep_for(std::chrono::hours(1));

@@ -18,19 +18,20 @@ namespace {
 constexpr std::int32_t drawing_line = 3;
 
 // Absolute line in the default colour.
-void line_default(Runtime& runtime, float x1, float y1, float x2, float y2)
+void line_default(DrillRuntime& runtime, float x1, float y1, float x2, float y2)
 {
     step(runtime, drawing_line, [&] { draw_line(runtime, x1, y1, x2, y2, 0, line_only, 0, first_point_given); });
 }
 
-void line_coloured(Runtime& runtime, float x1, float y1, float x2, float y2, float colour, std::int32_t box = line_only)
+void line_coloured(
+    DrillRuntime& runtime, float x1, float y1, float x2, float y2, float colour, std::int32_t box = line_only)
 {
     step(runtime, drawing_line,
         [&] { draw_line(runtime, x1, y1, x2, y2, as_integer(colour), box, 0, first_point_given | line_color_given); });
 }
 
 // A line continuing from the graphics cursor: first point offset (dx1, dy1), second offset (dx2, dy2) from it.
-void line_relative(Runtime& runtime, float dx1, float dy1, float dx2, float dy2, float colour)
+void line_relative(DrillRuntime& runtime, float dx1, float dy1, float dx2, float dy2, float colour)
 {
     step(runtime, drawing_line, [&] {
         draw_line(runtime, dx1, dy1, dx2, dy2, as_integer(colour), line_only, 0,
@@ -38,7 +39,7 @@ void line_relative(Runtime& runtime, float dx1, float dy1, float dx2, float dy2,
     });
 }
 
-void line_on(Runtime& runtime, float dx, float dy, float colour)
+void line_on(DrillRuntime& runtime, float dx, float dy, float colour)
 {
     line_relative(runtime, 0, 0, dx, dy, colour);
 }
@@ -58,14 +59,14 @@ float overview_zero_shift(const Caliper& caliper)
     return 0;
 }
 
-void print_label(Runtime& runtime, float value)
+void print_label(DrillRuntime& runtime, float value)
 {
     DrillState& d = runtime.drill;
     step(runtime, drawing_line, [&] { d.label_text = trim_left(format_number(value)); });
     print_item(runtime, drawing_line, d.label_text);
 }
 
-void locate(Runtime& runtime, float row, float column)
+void locate(DrillRuntime& runtime, float row, float column)
 {
     step(runtime, drawing_line, [&] { locate_cursor(runtime, as_integer(row), as_integer(column)); });
 }
@@ -73,7 +74,7 @@ void locate(Runtime& runtime, float row, float column)
 // The numbers of the 1/20 mm caliper: the main scale's centimetres at the
 // columns 1, 26, 51 and 77, and the vernier's tenths under every second
 // tick, 4.75 columns apart, by the drill's own rounding of columns.
-void draw_classic_numbers(Runtime& runtime)
+void draw_classic_numbers(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     locate(runtime, d.label_row, 1);
@@ -100,7 +101,7 @@ void draw_classic_numbers(Runtime& runtime)
     });
 }
 
-void draw_plate_edges(Runtime& runtime, float view_px)
+void draw_plate_edges(DrillRuntime& runtime, float view_px)
 {
     DrillState& d = runtime.drill;
     const Caliper& caliper = d.caliper;
@@ -120,7 +121,7 @@ std::int32_t centred_column(float x, const ByteString& text)
     return column >= 1 && column + static_cast<std::int32_t>(text.size()) - 1 <= 80 ? column : 0;
 }
 
-void print_centred_label(Runtime& runtime, float row, float x, float value)
+void print_centred_label(DrillRuntime& runtime, float row, float x, float value)
 {
     DrillState& d = runtime.drill;
     step(runtime, drawing_line, [&] { d.label_text = trim_left(format_number(value)); });
@@ -134,7 +135,7 @@ void print_centred_label(Runtime& runtime, float row, float x, float value)
 // The numbers of the other verniers, each centred on its line: the main
 // scale's centimetres on the long ticks, the vernier's tenths on its long
 // lines; a number that would leave the screen is left out.
-void draw_centred_numbers(Runtime& runtime, float first_mm, float view_px)
+void draw_centred_numbers(DrillRuntime& runtime, float first_mm, float view_px)
 {
     DrillState& d = runtime.drill;
     const Caliper& caliper = d.caliper;
@@ -152,7 +153,7 @@ void draw_centred_numbers(Runtime& runtime, float first_mm, float view_px)
 }
 
 // Over the scales, which part of them the view shows and how to move it.
-void name_the_view(Runtime& runtime, float first_mm)
+void name_the_view(DrillRuntime& runtime, float first_mm)
 {
     DrillState& d = runtime.drill;
     const Caliper& caliper = d.caliper;
@@ -167,7 +168,7 @@ void name_the_view(Runtime& runtime, float first_mm)
 
 } // namespace
 
-void draw_overview_frame(Runtime& runtime, float scale_shift)
+void draw_overview_frame(DrillRuntime& runtime, float scale_shift)
 {
     DrillState& d = runtime.drill;
     counted_loop(runtime, drawing_line, d.tick, 20, 110, 1, [&] {
@@ -187,7 +188,7 @@ void draw_overview_frame(Runtime& runtime, float scale_shift)
     line_on(runtime, 530, 0, d.outline_colour);
 }
 
-void draw_overview_jaw(Runtime& runtime, bool opened)
+void draw_overview_jaw(DrillRuntime& runtime, bool opened)
 {
     DrillState& d = runtime.drill;
     step(runtime, drawing_line, [&] {
@@ -223,7 +224,7 @@ void draw_overview_jaw(Runtime& runtime, bool opened)
     }
 }
 
-void draw_magnified_view(Runtime& runtime)
+void draw_magnified_view(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const Caliper& caliper = d.caliper;
@@ -272,7 +273,7 @@ void draw_magnified_view(Runtime& runtime)
     }
 }
 
-void opening_animation(Runtime& runtime)
+void opening_animation(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 2;

@@ -5,43 +5,43 @@
 #include <cstdint>
 #include <functional>
 
-struct Runtime;
+struct DrillRuntime;
 
 // The drill's main routine. Entered once at start-up, it never returns by
 // itself; entered again by dispatch_events with a trap or error entry set,
 // it runs the exit question or the error handler and returns.
-void drill_main(Runtime& runtime);
+void drill_main(DrillRuntime& runtime);
 
 // Makes drill_main the routine that dispatch_events enters.
-void install_drill(Runtime& runtime);
+void install_drill(DrillRuntime& runtime);
 
 // The screens, in the order the drill shows them.
-void opening_animation(Runtime& runtime);
-void title_name_and_count_screens(Runtime& runtime);
-void one_reading(Runtime& runtime);
-void statistics_and_report(Runtime& runtime);
+void opening_animation(DrillRuntime& runtime);
+void title_name_and_count_screens(DrillRuntime& runtime);
+void one_reading(DrillRuntime& runtime);
+void statistics_and_report(DrillRuntime& runtime);
 
 // The five-second pause of a reading, called with its return point (1 or 2).
-void timed_pause(Runtime& runtime, unsigned return_point);
+void timed_pause(DrillRuntime& runtime, unsigned return_point);
 
 // The caliper: the overview is drawn in two halves so that a reading can
 // make its random draw between them.
-void draw_overview_frame(Runtime& runtime, float scale_shift);
-void draw_overview_jaw(Runtime& runtime, bool opened);
-void draw_magnified_view(Runtime& runtime);
+void draw_overview_frame(DrillRuntime& runtime, float scale_shift);
+void draw_overview_jaw(DrillRuntime& runtime, bool opened);
+void draw_magnified_view(DrillRuntime& runtime);
 
 // A key in a magnified view of a caliper seen in several views: ← and →
 // move the view, clear it and call `redraw` (towards an end already in view
 // they do nothing), giving true; any other key goes into last_key as
 // wait_chars(1) would take it, giving false.
-bool take_key_or_move_view(Runtime& runtime, std::int32_t line, const std::function<void()>& redraw);
+bool take_key_or_move_view(DrillRuntime& runtime, std::int32_t line, const std::function<void()>& redraw);
 // Waits for a key that is not a move of the view.
-void wait_on_the_view(Runtime& runtime, std::int32_t line, const std::function<void()>& redraw);
+void wait_on_the_view(DrillRuntime& runtime, std::int32_t line, const std::function<void()>& redraw);
 
 // After a wrong answer: the reading shown and spelled out, and what kind
 // of mistake the answer looks like.
-void explain_reading(Runtime& runtime);
+void explain_reading(DrillRuntime& runtime);
 
 // F1's handler and the drill's error handler.
-void exit_question(Runtime& runtime);
-void drill_error_handler(Runtime& runtime);
+void exit_question(DrillRuntime& runtime);
+void drill_error_handler(DrillRuntime& runtime);

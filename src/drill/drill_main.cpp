@@ -9,7 +9,7 @@
 
 namespace {
 
-void start_up(Runtime& runtime)
+void start_up(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 1;
@@ -35,7 +35,7 @@ void start_up(Runtime& runtime)
 
 } // namespace
 
-void timed_pause(Runtime& runtime, unsigned return_point)
+void timed_pause(DrillRuntime& runtime, unsigned return_point)
 {
     DrillState& d = runtime.drill;
     const std::int32_t first = return_point == 1 ? 1000 : 1001;
@@ -64,7 +64,7 @@ void timed_pause(Runtime& runtime, unsigned return_point)
     step(runtime, last, [&] { (void)pop_return_point(runtime); });
 }
 
-void drill_main(Runtime& runtime)
+void drill_main(DrillRuntime& runtime)
 {
     use_extended_precision_floating_point();
     install_arithmetic_fault_handler(runtime);
@@ -87,7 +87,8 @@ void drill_main(Runtime& runtime)
     }
 }
 
-void install_drill(Runtime& runtime)
+void install_drill(DrillRuntime& runtime)
 {
-    runtime.drill_main = drill_main;
+    // Input enters the drill with its own record, which is this one's.
+    runtime.drill_main = [](InputRuntime& input) { drill_main(static_cast<DrillRuntime&>(input)); };
 }

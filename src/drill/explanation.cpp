@@ -36,13 +36,13 @@ int coinciding_line(const DrillState& d)
     return static_cast<int>(std::lround(d.fraction * static_cast<float>(d.caliper.divisions)));
 }
 
-void mark_line(Runtime& runtime, float x, float top, float bottom, std::int32_t colour)
+void mark_line(DrillRuntime& runtime, float x, float top, float bottom, std::int32_t colour)
 {
     step(runtime, explanation_line,
         [&] { draw_line(runtime, x, top, x, bottom, colour, line_only, 0, first_point_given | line_color_given); });
 }
 
-void draw_explanation_view(Runtime& runtime, const ByteString& mistake)
+void draw_explanation_view(DrillRuntime& runtime, const ByteString& mistake)
 {
     DrillState& d = runtime.drill;
     const Caliper& caliper = d.caliper;
@@ -62,7 +62,7 @@ void draw_explanation_view(Runtime& runtime, const ByteString& mistake)
 
 } // namespace
 
-void explain_reading(Runtime& runtime)
+void explain_reading(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const Caliper& caliper = d.caliper;

@@ -1,7 +1,7 @@
 #include "drill/printer_page.h"
 
+#include "drill/drill_runtime.h"
 #include "input/clock_random.h"
-#include "runtime.h"
 #include "screen/screen_mode.h"
 #include "screen/text_output.h"
 
@@ -16,7 +16,7 @@ constexpr std::int32_t page_lines = 60;
 
 // Black 8 × 16 text on a white 640 × 960 page of 60 lines. Returns false
 // when the page could not be made (an error has then been raised).
-bool create_printer_page(Runtime& runtime)
+bool create_printer_page(DrillRuntime& runtime)
 {
     PrinterState& printer = runtime.printer;
     const std::int32_t handle = create_offscreen_image(runtime, page_width, page_height);
@@ -33,32 +33,33 @@ bool create_printer_page(Runtime& runtime)
 }
 
 // Lays the text out and gives the page's cursor column afterwards (0 without a page).
-int print_on_page(Runtime& runtime, const ByteString& text, bool newline)
+int print_on_page(DrillRuntime& runtime, const ByteString& text, bool newline)
 {
     PrinterState& printer = runtime.printer;
+    PrintHead& head = runtime.print_head;
     std::lock_guard page_lock(printer.page_mutex);
     const std::int32_t drill_destination = get_destination(runtime);
-    printer.printing_now = true;
+    head.printing_now = true;
     if (printer.printer_page == nullptr) {
         if (!create_printer_page(runtime)) {
-            printer.printing_now = false;
+            head.printing_now = false;
             return 0;
         }
     } else {
         set_destination(runtime, printer.printer_page_handle);
     }
-    printer.page_dirty = 1;
+    head.page_dirty = 1;
     printer.last_print_time = timer_seconds(runtime, 0.001, true);
     print_text(runtime, text, newline);
     const int column = printer.printer_page->cursor_column;
     set_destination(runtime, drill_destination);
-    printer.printing_now = false;
+    head.printing_now = false;
     return column;
 }
 
 } // namespace
 
-void printer_print(Runtime& runtime, const ByteString& text, bool newline)
+void printer_print(DrillRuntime& runtime, const ByteString& text, bool newline)
 {
     (void)print_on_page(runtime, text, newline);
     // The page's ten quiet seconds start again; told once the page is let go,
@@ -66,7 +67,7 @@ void printer_print(Runtime& runtime, const ByteString& text, bool newline)
     wake_main_loop(runtime.main_loop_wakeup);
 }
 
-void printer_zone_tab(Runtime& runtime)
+void printer_zone_tab(DrillRuntime& runtime)
 {
     for (;;) {
         const int column = print_on_page(runtime, " ", false);
@@ -77,23 +78,24 @@ void printer_zone_tab(Runtime& runtime)
     wake_main_loop(runtime.main_loop_wakeup);
 }
 
-std::optional<std::chrono::milliseconds> check_printer_page(Runtime& runtime)
+std::optional<std::chrono::milliseconds> check_printer_page(DrillRuntime& runtime)
 {
     using std::chrono::milliseconds;
     PrinterState& printer = runtime.printer;
+    PrintHead& head = runtime.print_head;
     std::unique_lock page_lock(printer.page_mutex, std::try_to_lock);
     if (!page_lock.owns_lock()) {
         // A line is being written, which wakes us again when it is done.
         return std::nullopt;
     }
-    if (printer.page_dirty == 0 || printer.printer_page == nullptr) {
+    if (head.page_dirty == 0 || printer.printer_page == nullptr) {
         return std::nullopt;
     }
     // Where one thread runs both the drill and this check (the browser), the
     // lock keeps nothing out: a drill that rests in the middle of a line (at
     // a bell) left it half written. Look again shortly, as with an error
     // pending on the drill thread, which makes the timer read 0.
-    if (printer.printing_now || error_pending(runtime.errors)) {
+    if (head.printing_now || error_pending(runtime.errors)) {
         return milliseconds(16);
     }
     const double quiet = std::fabs(timer_seconds(runtime, 0.001, true) - printer.last_print_time);
@@ -105,12 +107,13 @@ std::optional<std::chrono::milliseconds> check_printer_page(Runtime& runtime)
     return milliseconds(static_cast<std::int64_t>(std::ceil((10.0 - quiet) * 1000.0)));
 }
 
-void print_pending_page(Runtime& runtime)
+void print_pending_page(DrillRuntime& runtime)
 {
     PrinterState& printer = runtime.printer;
+    PrintHead& head = runtime.print_head;
     std::lock_guard page_lock(printer.page_mutex);
-    if (printer.page_dirty != 0 && printer.printer_page != nullptr) {
+    if (head.page_dirty != 0 && printer.printer_page != nullptr) {
         print_page(runtime, *printer.printer_page);
-        printer.page_dirty = 0;
+        head.page_dirty = 0;
     }
 }

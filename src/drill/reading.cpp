@@ -30,7 +30,7 @@ void place_vernier_at(DrillState& d, double counts)
 // The reading's zero error: a whole number of least counts up to half a
 // millimetre, either way about as often. Drawn before the closed caliper,
 // which shows it, from where the last reading left the generator.
-void draw_zero_error(Runtime& runtime)
+void draw_zero_error(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 10;
@@ -45,7 +45,7 @@ void draw_zero_error(Runtime& runtime)
 
 // The closed caliper magnified: its vernier's zero stands off the main
 // scale's zero by the zero error, which the student reads first.
-void show_zero_error(Runtime& runtime)
+void show_zero_error(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 10;
@@ -64,7 +64,7 @@ void show_zero_error(Runtime& runtime)
 
 // The magnified view of the reading, with the rule of the zero error over
 // it when the caliper has one.
-void draw_reading_view(Runtime& runtime)
+void draw_reading_view(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     draw_magnified_view(runtime);
@@ -74,7 +74,7 @@ void draw_reading_view(Runtime& runtime)
     }
 }
 
-void show_caliper(Runtime& runtime)
+void show_caliper(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 10;
@@ -138,7 +138,7 @@ void show_caliper(Runtime& runtime)
 
 // The reading's view after a move, with the answer field as it was and the
 // cursor where the confirmation expects it.
-void redraw_answer_view(Runtime& runtime)
+void redraw_answer_view(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 15;
@@ -150,7 +150,7 @@ void redraw_answer_view(Runtime& runtime)
     print_line(runtime, line, d.typed_text);
 }
 
-void take_answer(Runtime& runtime)
+void take_answer(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const auto answer_row = [&] { return as_integer(d.label_row + 13); };
@@ -233,7 +233,7 @@ line_26:
 // The verdict, in 32-bit floats as the drill's numbers are, so that an answer
 // at the edge is judged as the drill's own arithmetic gives it: right within
 // 0.01 mm.
-void judge_answer(Runtime& runtime)
+void judge_answer(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 30;
@@ -286,7 +286,7 @@ void judge_answer(Runtime& runtime)
 
 } // namespace
 
-void one_reading(Runtime& runtime)
+void one_reading(DrillRuntime& runtime)
 {
     tell_host(runtime, drill_event(DrillEventKind::reading_started));
     show_caliper(runtime);

@@ -12,7 +12,7 @@ namespace {
 
 const ByteString count_confirmation = ByteString(" PER CONFERMARE PREMI  ") + '\xAF' + " S " + '\xAE' + " ";
 
-void title_screen(Runtime& runtime)
+void title_screen(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 1026;
@@ -43,7 +43,7 @@ void title_screen(Runtime& runtime)
     step(runtime, line, [&] { clear_screen(runtime); });
 }
 
-void name_screen(Runtime& runtime)
+void name_screen(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const auto row = [&] { return as_integer(d.form_row); };
@@ -107,7 +107,7 @@ line_226:
 }
 
 // Moves the marker under the chosen count: the new one is drawn before the old one is blanked.
-void move_marker(Runtime& runtime, std::int32_t line, const ByteString& blank)
+void move_marker(DrillRuntime& runtime, std::int32_t line, const ByteString& blank)
 {
     DrillState& d = runtime.drill;
     const auto marker_row = [&] { return as_integer(d.form_row + 5); };
@@ -118,7 +118,7 @@ void move_marker(Runtime& runtime, std::int32_t line, const ByteString& blank)
     step(runtime, line, [&] { d.prev_choice = d.choice; });
 }
 
-void count_screen(Runtime& runtime)
+void count_screen(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 230;
@@ -176,7 +176,7 @@ line_149:
 
 } // namespace
 
-void title_name_and_count_screens(Runtime& runtime)
+void title_name_and_count_screens(DrillRuntime& runtime)
 {
     title_screen(runtime);
     name_screen(runtime);

@@ -42,7 +42,7 @@ ByteString caliper_line(const DrillState& d)
 
 // A list entry's text, empty where the index is outside the list (the error
 // is raised by list_entry).
-ByteString entry_text(Runtime& runtime, DrillList& list, float index)
+ByteString entry_text(DrillRuntime& runtime, DrillList& list, float index)
 {
     const ByteString* entry = list_entry(runtime, list, index);
     return entry != nullptr ? *entry : ByteString();
@@ -50,7 +50,7 @@ ByteString entry_text(Runtime& runtime, DrillList& list, float index)
 
 // The correct measure printed beside the i-th answer of a list: the measure
 // of the reading that answer belongs to.
-ByteString measure_of_answer(Runtime& runtime, const std::array<float, drill_list_size>& readings, float index)
+ByteString measure_of_answer(DrillRuntime& runtime, const std::array<float, drill_list_size>& readings, float index)
 {
     DrillState& d = runtime.drill;
     const std::int32_t i = as_integer(index);
@@ -61,8 +61,8 @@ ByteString measure_of_answer(Runtime& runtime, const std::array<float, drill_lis
     return entry_text(runtime, d.right_measures, readings[static_cast<std::size_t>(i)]);
 }
 
-void answer_list_on_screen(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
-    float count, float answer_colour)
+void answer_list_on_screen(DrillRuntime& runtime, DrillList& answers,
+    const std::array<float, drill_list_size>& readings, float count, float answer_colour)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 100;
@@ -87,7 +87,7 @@ void answer_list_on_screen(Runtime& runtime, DrillList& answers, const std::arra
     });
 }
 
-void statistics_screen(Runtime& runtime)
+void statistics_screen(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 100;
@@ -158,22 +158,22 @@ RoundResults round_results(const DrillState& d)
 
 // Each item of a printed line goes out on its own; a number is its printed
 // form and one space.
-void printed(Runtime& runtime, std::int32_t line, const ByteString& text)
+void printed(DrillRuntime& runtime, std::int32_t line, const ByteString& text)
 {
     step(runtime, line, [&] { printer_print(runtime, text, false); });
 }
 
-void printed_end_of_line(Runtime& runtime, std::int32_t line)
+void printed_end_of_line(DrillRuntime& runtime, std::int32_t line)
 {
     step(runtime, line, [&] { printer_print(runtime, ByteString(), true); });
 }
 
-void printed_number(Runtime& runtime, std::int32_t line, float value)
+void printed_number(DrillRuntime& runtime, std::int32_t line, float value)
 {
     step(runtime, line, [&] { printer_print(runtime, format_number(value) + " ", false); });
 }
 
-void answer_list_on_paper(Runtime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
+void answer_list_on_paper(DrillRuntime& runtime, DrillList& answers, const std::array<float, drill_list_size>& readings,
     float count, std::int32_t per_line, const ByteString& mark)
 {
     DrillState& d = runtime.drill;
@@ -196,7 +196,7 @@ void answer_list_on_paper(Runtime& runtime, DrillList& answers, const std::array
     });
 }
 
-void printed_report(Runtime& runtime)
+void printed_report(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 1024;
@@ -229,7 +229,7 @@ void printed_report(Runtime& runtime)
 
 } // namespace
 
-void statistics_and_report(Runtime& runtime)
+void statistics_and_report(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     statistics_screen(runtime);
@@ -253,7 +253,7 @@ void statistics_and_report(Runtime& runtime)
     }
 }
 
-void exit_question(Runtime& runtime)
+void exit_question(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 2000;
@@ -277,7 +277,7 @@ void exit_question(Runtime& runtime)
     }
 }
 
-void drill_error_handler(Runtime& runtime)
+void drill_error_handler(DrillRuntime& runtime)
 {
     const std::int32_t line = 12345;
     numbered_line(runtime, line);

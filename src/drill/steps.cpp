@@ -24,7 +24,7 @@ double integer_part(double value)
     return std::floor(value);
 }
 
-double seconds_since(Runtime& runtime, float since)
+double seconds_since(DrillRuntime& runtime, float since)
 {
     double elapsed = timer_seconds(runtime) - static_cast<double>(since);
     // The timer restarts at midnight; a pause that spans it still ends by time.
@@ -34,39 +34,39 @@ double seconds_since(Runtime& runtime, float since)
     return elapsed;
 }
 
-void print_item(Runtime& runtime, std::int32_t line, const ByteString& text)
+void print_item(DrillRuntime& runtime, std::int32_t line, const ByteString& text)
 {
     step(runtime, line, [&] { print_fit_check(runtime, text); });
     step(runtime, line, [&] { print_text(runtime, text, false); });
 }
 
-void end_printed_line(Runtime& runtime, std::int32_t line)
+void end_printed_line(DrillRuntime& runtime, std::int32_t line)
 {
     step(runtime, line, [&] { print_text(runtime, ByteString(), true); });
 }
 
-void print_line(Runtime& runtime, std::int32_t line, const ByteString& text)
+void print_line(DrillRuntime& runtime, std::int32_t line, const ByteString& text)
 {
     print_item(runtime, line, text);
     end_printed_line(runtime, line);
 }
 
-void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text)
+void print_staying(DrillRuntime& runtime, std::int32_t line, const ByteString& text)
 {
     print_item(runtime, line, text);
 }
 
-void print_number_item(Runtime& runtime, std::int32_t line, float value)
+void print_number_item(DrillRuntime& runtime, std::int32_t line, float value)
 {
     step(runtime, line, [&] { print_number(runtime, value); });
 }
 
-void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait)
+void poll_key(DrillRuntime& runtime, std::int32_t line, ByteString& target, KeyWait wait)
 {
     poll_key(runtime, line, target, wait, wake_mark(runtime.wakeup));
 }
 
-void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait, std::uint64_t mark)
+void poll_key(DrillRuntime& runtime, std::int32_t line, ByteString& target, KeyWait wait, std::uint64_t mark)
 {
     step(runtime, line, [&] { target = read_key(runtime); });
     if (!target.empty()) {
@@ -82,7 +82,7 @@ void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait w
     }
 }
 
-ByteString* list_entry(Runtime& runtime, std::array<ByteString, 101>& list, float index)
+ByteString* list_entry(DrillRuntime& runtime, std::array<ByteString, 101>& list, float index)
 {
     const std::int32_t i = as_integer(index);
     if (i < 0 || i > 100) {

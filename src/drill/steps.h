@@ -6,14 +6,14 @@
 // runs again from its beginning. Numbered lines check for events on entry
 // and are never repeated.
 
+#include "drill/drill_runtime.h"
 #include "input/traps.h"
-#include "runtime.h"
 #include "screen/byte_string.h"
 
 #include <chrono>
 #include <cstdint>
 
-template <typename Body> void step(Runtime& runtime, std::int32_t line, Body&& body)
+template <typename Body> void step(DrillRuntime& runtime, std::int32_t line, Body&& body)
 {
     for (;;) {
         body();
@@ -31,7 +31,7 @@ template <typename Body> void step(Runtime& runtime, std::int32_t line, Body&& b
 }
 
 // A step that tests a condition: a branch or the head of a loop.
-template <typename Test> [[nodiscard]] bool test_step(Runtime& runtime, std::int32_t line, Test&& test)
+template <typename Test> [[nodiscard]] bool test_step(DrillRuntime& runtime, std::int32_t line, Test&& test)
 {
     bool result = false;
     step(runtime, line, [&] { result = test(); });
@@ -39,14 +39,14 @@ template <typename Test> [[nodiscard]] bool test_step(Runtime& runtime, std::int
 }
 
 // Tells the host, where there is one, what just happened in the drill.
-inline void tell_host(Runtime& runtime, const DrillEvent& event)
+inline void tell_host(DrillRuntime& runtime, const DrillEvent& event)
 {
     if (runtime.drill_event_observer) {
         runtime.drill_event_observer(event);
     }
 }
 
-inline void numbered_line(Runtime& runtime, std::int32_t line)
+inline void numbered_line(DrillRuntime& runtime, std::int32_t line)
 {
     if (runtime.events.pending_event.load(std::memory_order_acquire) != 0) {
         dispatch_events(runtime, line);
@@ -58,8 +58,8 @@ inline void numbered_line(Runtime& runtime, std::int32_t line)
 // becomes step + variable. The variable ends holding the first value past
 // the limit (a loop from 20 to 110 leaves 111).
 template <typename Body>
-void counted_loop(
-    Runtime& runtime, std::int32_t line, float& variable, double start, double limit, double increment, Body&& body)
+void counted_loop(DrillRuntime& runtime, std::int32_t line, float& variable, double start, double limit,
+    double increment, Body&& body)
 {
     double counter = start;
     for (;;) {
@@ -82,19 +82,19 @@ void counted_loop(
 // The floor, taken in 64-bit floating point.
 [[nodiscard]] double integer_part(double value);
 // timer_seconds() − since, in 64 bits, with a day added across midnight.
-[[nodiscard]] double seconds_since(Runtime& runtime, float since);
+[[nodiscard]] double seconds_since(DrillRuntime& runtime, float since);
 
 // Printed lines: "print t" is the fit check, the text and the end of the
 // line; "staying" leaves the cursor behind the text.
-void print_item(Runtime& runtime, std::int32_t line, const ByteString& text);
-void end_printed_line(Runtime& runtime, std::int32_t line);
-void print_line(Runtime& runtime, std::int32_t line, const ByteString& text);
-void print_staying(Runtime& runtime, std::int32_t line, const ByteString& text);
-void print_number_item(Runtime& runtime, std::int32_t line, float value);
+void print_item(DrillRuntime& runtime, std::int32_t line, const ByteString& text);
+void end_printed_line(DrillRuntime& runtime, std::int32_t line);
+void print_line(DrillRuntime& runtime, std::int32_t line, const ByteString& text);
+void print_staying(DrillRuntime& runtime, std::int32_t line, const ByteString& text);
+void print_number_item(DrillRuntime& runtime, std::int32_t line, float value);
 
 // Waits while `waiting` (a step of its own) holds, which watches the clock.
 template <typename Waiting>
-void wait_for_clock(Runtime& runtime, std::int32_t line, Waiting&& waiting, std::chrono::microseconds look_again)
+void wait_for_clock(DrillRuntime& runtime, std::int32_t line, Waiting&& waiting, std::chrono::microseconds look_again)
 {
     for (;;) {
         // Taken before the look, so that a move of the clock between the
@@ -114,10 +114,10 @@ enum class KeyWait { key_only, key_or_clock };
 // One poll of a read_key wait: takes a key into `target`; with none waiting
 // the drill rests until a key, a trap or a stop wakes it, and when the loop
 // also watches the clock, at most 10 ms.
-void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait);
+void poll_key(DrillRuntime& runtime, std::int32_t line, ByteString& target, KeyWait wait);
 // The same poll resting past `mark`, taken by a loop that watches the clock
 // before its look at the clock, so that a move after that look ends the rest.
-void poll_key(Runtime& runtime, std::int32_t line, ByteString& target, KeyWait wait, std::uint64_t mark);
+void poll_key(DrillRuntime& runtime, std::int32_t line, ByteString& target, KeyWait wait, std::uint64_t mark);
 
 // Entry i of a list; an index outside 0..100 raises 9 and gives null.
-[[nodiscard]] ByteString* list_entry(Runtime& runtime, std::array<ByteString, 101>& list, float index);
+[[nodiscard]] ByteString* list_entry(DrillRuntime& runtime, std::array<ByteString, 101>& list, float index);

@@ -6,7 +6,7 @@
 #include "input/key_input.h"
 #include "screen/graphics.h"
 
-bool take_key_or_move_view(Runtime& runtime, std::int32_t line, const std::function<void()>& redraw)
+bool take_key_or_move_view(DrillRuntime& runtime, std::int32_t line, const std::function<void()>& redraw)
 {
     DrillState& d = runtime.drill;
     // The arrows' two bytes must be told apart, which wait_chars's one byte cannot.
@@ -35,7 +35,7 @@ bool take_key_or_move_view(Runtime& runtime, std::int32_t line, const std::funct
     return true;
 }
 
-void wait_on_the_view(Runtime& runtime, std::int32_t line, const std::function<void()>& redraw)
+void wait_on_the_view(DrillRuntime& runtime, std::int32_t line, const std::function<void()>& redraw)
 {
     DrillState& d = runtime.drill;
     if (d.caliper.views > 1) {

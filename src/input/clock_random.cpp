@@ -5,7 +5,7 @@
 
 #include "input/clock_random.h"
 
-#include "runtime.h"
+#include "input/input_runtime.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,7 +24,7 @@ std::uint32_t milliseconds_of(const TimeOfDay& time)
 
 } // namespace
 
-void set_clock_base(Runtime& runtime)
+void set_clock_base(InputRuntime& runtime)
 {
     Clock& clock = *runtime.platform.clock;
     // A wall clock read to the millisecond tells when its second began: the
@@ -54,7 +54,7 @@ void set_clock_base(Runtime& runtime)
     runtime.clock.start_ms = time ? milliseconds_of(*time) : 0;
 }
 
-void seed_random(Runtime& runtime, double x)
+void seed_random(InputRuntime& runtime, double x)
 {
     if (error_pending(runtime.errors))
         return;
@@ -67,7 +67,7 @@ void seed_random(Runtime& runtime, double x)
     seed = (seed & 0xFF) | ((mixed & 0xFFFF) << 8);
 }
 
-float next_random(Runtime& runtime)
+float next_random(InputRuntime& runtime)
 {
     if (error_pending(runtime.errors))
         return 0.0F;
@@ -76,7 +76,7 @@ float next_random(Runtime& runtime)
     return static_cast<float>(seed) / 16777216.0F;
 }
 
-double timer_seconds(Runtime& runtime, double accuracy, bool accuracy_given)
+double timer_seconds(InputRuntime& runtime, double accuracy, bool accuracy_given)
 {
     if (error_pending(runtime.errors))
         return 0.0;

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-struct Runtime;
+struct InputRuntime;
 
 // Fixes the clock's base on a wall-clock second boundary.
-void set_clock_base(Runtime& runtime);
-void seed_random(Runtime& runtime, double x);
-[[nodiscard]] float next_random(Runtime& runtime);
+void set_clock_base(InputRuntime& runtime);
+void seed_random(InputRuntime& runtime, double x);
+[[nodiscard]] float next_random(InputRuntime& runtime);
 // accuracy_given false: ticks of 1/18.2 s, single precision.
-[[nodiscard]] double timer_seconds(Runtime& runtime, double accuracy = 0.0, bool accuracy_given = false);
+[[nodiscard]] double timer_seconds(InputRuntime& runtime, double accuracy = 0.0, bool accuracy_given = false);

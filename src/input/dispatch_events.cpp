@@ -5,7 +5,7 @@
 #include "input/traps.h"
 
 #include "input/error_report.h"
-#include "runtime.h"
+#include "input/input_runtime.h"
 
 #include <chrono>
 #include <optional>
@@ -27,7 +27,7 @@ std::optional<std::int32_t> take_due_key_trap(TrapState& traps)
     return std::nullopt;
 }
 
-void run_key_trap_handler(Runtime& runtime, std::int32_t handler)
+void run_key_trap_handler(InputRuntime& runtime, std::int32_t handler)
 {
     // Handler 1 is the drill's exit question; no other handler has code.
     if (handler != 1) {
@@ -40,7 +40,7 @@ void run_key_trap_handler(Runtime& runtime, std::int32_t handler)
     }
 }
 
-void run_timer_traps(Runtime& runtime)
+void run_timer_traps(InputRuntime& runtime)
 {
     // No timer handler has code: running one only takes its pending mark.
     std::lock_guard lock(runtime.traps.timer_traps_lock);
@@ -53,7 +53,7 @@ void run_timer_traps(Runtime& runtime)
 
 } // namespace
 
-void dispatch_events(Runtime& runtime, std::int32_t line)
+void dispatch_events(InputRuntime& runtime, std::int32_t line)
 {
     runtime.events.pending_event.store(0, std::memory_order_relaxed);
     runtime.events.repeat_step = 0;
@@ -80,7 +80,7 @@ void dispatch_events(Runtime& runtime, std::int32_t line)
     run_traps(runtime);
 }
 
-void run_traps(Runtime& runtime)
+void run_traps(InputRuntime& runtime)
 {
     TrapState& traps = runtime.traps;
     // A nested dispatch made by a running handler's own steps finds the busy

@@ -3,9 +3,9 @@
 
 #include "input/error_report.h"
 
+#include "input/input_runtime.h"
 #include "input/keyboard.h"
 #include "input/traps.h"
-#include "runtime.h"
 
 #include <new>
 #include <string>
@@ -18,7 +18,7 @@ bool is_report_critical(ErrorCode number)
     return number >= 300 && number <= 315;
 }
 
-void enter_error_handler(Runtime& runtime)
+void enter_error_handler(InputRuntime& runtime)
 {
     ErrorTrapState& trap = runtime.error_trap;
     trap.error_number = runtime.errors.pending_error;
@@ -35,7 +35,7 @@ struct Report {
     std::string caption;
 };
 
-Report build_report(const Runtime& runtime, bool critical)
+Report build_report(const InputRuntime& runtime, bool critical)
 {
     const ErrorCode number = runtime.errors.pending_error;
     // The line and the number print as unsigned 32-bit values.
@@ -46,7 +46,7 @@ Report build_report(const Runtime& runtime, bool critical)
     return { std::move(text), std::move(caption) };
 }
 
-void show_report(Runtime& runtime)
+void show_report(InputRuntime& runtime)
 {
     const bool critical = is_report_critical(runtime.errors.pending_error);
     Report report;
@@ -82,7 +82,7 @@ void show_report(Runtime& runtime)
 
 } // namespace
 
-void error_report(Runtime& runtime)
+void error_report(InputRuntime& runtime)
 {
     const ErrorTrapState& trap = runtime.error_trap;
     if (trap.error_handler != 0 && !trap.in_error_handler && !is_report_critical(runtime.errors.pending_error)) {
@@ -92,7 +92,7 @@ void error_report(Runtime& runtime)
     show_report(runtime);
 }
 
-void resume_after_error(Runtime& runtime)
+void resume_after_error(InputRuntime& runtime)
 {
     ErrorTrapState& trap = runtime.error_trap;
     if (!trap.in_error_handler) {

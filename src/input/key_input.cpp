@@ -3,12 +3,12 @@
 
 #include "input/key_input.h"
 
+#include "input/input_runtime.h"
 #include "input/traps.h"
-#include "runtime.h"
 
 #include <chrono>
 
-ByteString read_key(Runtime& runtime)
+ByteString read_key(InputRuntime& runtime)
 {
     if (error_pending(runtime.errors)) {
         return {};
@@ -29,7 +29,7 @@ ByteString read_key(Runtime& runtime)
     return ByteString{character, scan};
 }
 
-ByteString wait_chars(Runtime& runtime, std::int32_t count)
+ByteString wait_chars(InputRuntime& runtime, std::int32_t count)
 {
     if (error_pending(runtime.errors)) {
         return {};

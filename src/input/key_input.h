@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct Runtime;
+struct InputRuntime;
 
-[[nodiscard]] ByteString read_key(Runtime& runtime);
-[[nodiscard]] ByteString wait_chars(Runtime& runtime, std::int32_t count);
+[[nodiscard]] ByteString read_key(InputRuntime& runtime);
+[[nodiscard]] ByteString wait_chars(InputRuntime& runtime, std::int32_t count);

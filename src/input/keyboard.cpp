@@ -6,10 +6,10 @@
 
 #include "input/keyboard.h"
 
+#include "input/input_runtime.h"
 #include "input/key_code_table.h"
 #include "input/traps.h"
 #include "platform/cp437.h"
-#include "runtime.h"
 
 #include <algorithm>
 
@@ -104,7 +104,7 @@ bool store_entry(KeyBuffer& buffer, KeyEntry entry)
     return true;
 }
 
-void signal_pending_event(Runtime& runtime)
+void signal_pending_event(InputRuntime& runtime)
 {
     runtime.events.pending_event.store(1, std::memory_order_release);
     wake_drill(runtime.wakeup);
@@ -112,19 +112,19 @@ void signal_pending_event(Runtime& runtime)
 
 } // namespace
 
-bool key_is_held(Runtime& runtime, KeyCode code)
+bool key_is_held(InputRuntime& runtime, KeyCode code)
 {
     std::lock_guard lock(runtime.keyboard.held_keys_lock);
     return holds(runtime.keyboard.held_keys, code);
 }
 
-void request_program_end(Runtime& runtime)
+void request_program_end(InputRuntime& runtime)
 {
-    runtime.shutdown.end_requested.store(1, std::memory_order_release);
+    runtime.program_end.end_requested.store(1, std::memory_order_release);
     wake_main_loop(runtime.main_loop_wakeup);
 }
 
-void key_down(Runtime& runtime, KeyCode code)
+void key_down(InputRuntime& runtime, KeyCode code)
 {
     if (code == 0)
         code = key_character_zero;
@@ -165,7 +165,7 @@ void key_down(Runtime& runtime, KeyCode code)
         wake_drill(runtime.wakeup);
 }
 
-void key_up(Runtime& runtime, KeyCode code)
+void key_up(InputRuntime& runtime, KeyCode code)
 {
     if (code == 0)
         code = key_character_zero;
@@ -237,7 +237,7 @@ KeyCode key_code_of_special_key(int key)
     return 0;
 }
 
-void reset_keyboard(Runtime& runtime)
+void reset_keyboard(InputRuntime& runtime)
 {
     KeyBuffer& buffer = runtime.keyboard.buffer;
     for (auto& byte : buffer.slots)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-struct Runtime;
+struct InputRuntime;
 
 using KeyCode = std::uint32_t;
 
@@ -26,15 +26,15 @@ enum : KeyCode {
     key_character_zero = 200013,
 };
 
-void key_down(Runtime& runtime, KeyCode code);
-void key_up(Runtime& runtime, KeyCode code);
+void key_down(InputRuntime& runtime, KeyCode code);
+void key_up(InputRuntime& runtime, KeyCode code);
 
 // Whether the key is among the held keys. Any thread.
-[[nodiscard]] bool key_is_held(Runtime& runtime, KeyCode code);
+[[nodiscard]] bool key_is_held(InputRuntime& runtime, KeyCode code);
 
 // What the break keys and Alt+F4 do: the program is to end, and the main
 // loop shuts it down with the exit code as it stands. Any thread.
-void request_program_end(Runtime& runtime);
+void request_program_end(InputRuntime& runtime);
 
 // The window toolkit's modifier bits as its modifier query reports them.
 enum : int { toolkit_shift = 1, toolkit_ctrl = 2, toolkit_alt = 4 };
@@ -50,4 +50,4 @@ enum : int { toolkit_shift = 1, toolkit_ctrl = 2, toolkit_alt = 4 };
 [[nodiscard]] KeyCode key_code_of_special_key(int key);
 
 // Empties the buffer; the held keys are seeded by start-up through key_down.
-void reset_keyboard(Runtime& runtime);
+void reset_keyboard(InputRuntime& runtime);

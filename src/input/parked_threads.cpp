@@ -4,7 +4,7 @@
 
 #include "input/traps.h"
 
-#include "runtime.h"
+#include "input/input_runtime.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,15 +12,15 @@
 #include <optional>
 #include <thread>
 
-void park_drill_thread(Runtime& runtime)
+void park_drill_thread(InputRuntime& runtime)
 {
-    runtime.shutdown.parked_threads.fetch_or(parked_drill, std::memory_order_acq_rel);
+    runtime.program_end.parked_threads.fetch_or(parked_drill, std::memory_order_acq_rel);
     for (;;) {
         const std::uint64_t mark = wake_mark(runtime.wakeup);
         // The only way out, and only for a test harness that must end the
         // thread it runs the drill on (and wakes it); the program itself
         // never sets it.
-        if (runtime.shutdown.release_parked_threads.load(std::memory_order_acquire)) {
+        if (runtime.program_end.release_parked_threads.load(std::memory_order_acquire)) {
             throw DrillThreadReleased {};
         }
         rest_until_woken(runtime.wakeup, mark);
@@ -31,7 +31,7 @@ namespace {
 
 // Marks the traps that are due, with the table locked. Returns how long until
 // the next bound trap is due, nothing when none is bound and switched on.
-std::optional<std::chrono::milliseconds> mark_due_timer_traps(Runtime& runtime)
+std::optional<std::chrono::milliseconds> mark_due_timer_traps(InputRuntime& runtime)
 {
     bool marked = false;
     std::optional<double> next_due;
@@ -64,7 +64,7 @@ std::optional<std::chrono::milliseconds> mark_due_timer_traps(Runtime& runtime)
 
 } // namespace
 
-void run_timer_thread(Runtime& runtime)
+void run_timer_thread(InputRuntime& runtime)
 {
     std::unique_lock lock(runtime.traps.timer_traps_lock);
     while (runtime.shutdown.stop_requested.load(std::memory_order_acquire) == 0) {
@@ -75,16 +75,16 @@ void run_timer_thread(Runtime& runtime)
         }
     }
     lock.unlock();
-    runtime.shutdown.parked_threads.fetch_or(parked_timer, std::memory_order_acq_rel);
+    runtime.program_end.parked_threads.fetch_or(parked_timer, std::memory_order_acq_rel);
 }
 
-std::optional<std::chrono::milliseconds> look_at_timer_traps(Runtime& runtime)
+std::optional<std::chrono::milliseconds> look_at_timer_traps(InputRuntime& runtime)
 {
     std::lock_guard lock(runtime.traps.timer_traps_lock);
     return mark_due_timer_traps(runtime);
 }
 
-void wake_timer_thread(Runtime& runtime)
+void wake_timer_thread(InputRuntime& runtime)
 {
     // Taken so that a wake between the thread's look and its rest is not lost.
     {

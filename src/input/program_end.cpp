@@ -1,16 +1,16 @@
 #include "input/program_end.h"
 
+#include "input/input_runtime.h"
 #include "input/key_input.h"
 #include "input/keyboard.h"
 #include "input/traps.h"
-#include "runtime.h"
 #include "screen/screen_mode.h"
 #include "screen/text_output.h"
 
 #include <chrono>
 #include <thread>
 
-void end_program(Runtime& runtime)
+void end_program(InputRuntime& runtime)
 {
     set_destination(runtime, visible_page_handle(runtime));
     const ScreenImage* page = destination_image(runtime.screen);

@@ -3,6 +3,6 @@
 // the page on view, a fresh key, then the end is requested and the drill
 // thread parks until the process ends.
 
-struct Runtime;
+struct InputRuntime;
 
-[[noreturn]] void end_program(Runtime& runtime);
+[[noreturn]] void end_program(InputRuntime& runtime);

@@ -3,7 +3,7 @@
 
 #include "input/traps.h"
 
-#include "runtime.h"
+#include "input/input_runtime.h"
 
 #include <limits>
 #include <new>
@@ -15,7 +15,7 @@ constexpr std::uint32_t last_return_point = 2;
 
 } // namespace
 
-void push_return_point(Runtime& runtime, std::uint32_t point)
+void push_return_point(InputRuntime& runtime, std::uint32_t point)
 {
     TrapState& traps = runtime.traps;
     if (traps.return_count >= traps.return_stack.size()) {
@@ -43,7 +43,7 @@ void push_return_point(Runtime& runtime, std::uint32_t point)
     }
 }
 
-std::uint32_t pop_return_point(Runtime& runtime)
+std::uint32_t pop_return_point(InputRuntime& runtime)
 {
     TrapState& traps = runtime.traps;
     if (traps.return_count == 0) {

@@ -3,9 +3,9 @@
 
 #include "input/traps.h"
 
-#include "runtime.h"
+#include "input/input_runtime.h"
 
-bool take_key_trap(Runtime& runtime, std::uint32_t code)
+bool take_key_trap(InputRuntime& runtime, std::uint32_t code)
 {
     {
         std::lock_guard lock(runtime.traps.key_traps_lock);

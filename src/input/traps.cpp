@@ -4,7 +4,7 @@
 
 #include "input/traps.h"
 
-#include "runtime.h"
+#include "input/input_runtime.h"
 
 #include <atomic>
 
@@ -53,7 +53,7 @@ void apply_key_action(KeyTrap& trap, std::int32_t action, std::atomic<std::int32
 
 } // namespace
 
-void reset_traps(Runtime& runtime)
+void reset_traps(InputRuntime& runtime)
 {
     TrapState& traps = runtime.traps;
     {
@@ -71,7 +71,7 @@ void reset_traps(Runtime& runtime)
     traps.return_count = 0;
 }
 
-void set_key_trap(Runtime& runtime, std::int32_t n, std::int32_t handler, std::uint64_t argument)
+void set_key_trap(InputRuntime& runtime, std::int32_t n, std::int32_t handler, std::uint64_t argument)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -87,7 +87,7 @@ void set_key_trap(Runtime& runtime, std::int32_t n, std::int32_t handler, std::u
     trap.handler = handler;
 }
 
-void switch_key_trap(Runtime& runtime, std::int32_t n, std::int32_t action)
+void switch_key_trap(InputRuntime& runtime, std::int32_t n, std::int32_t action)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -106,7 +106,7 @@ void switch_key_trap(Runtime& runtime, std::int32_t n, std::int32_t action)
     }
 }
 
-void switch_timer_trap(Runtime& runtime, std::int32_t n, std::int32_t action, bool n_given)
+void switch_timer_trap(InputRuntime& runtime, std::int32_t n, std::int32_t action, bool n_given)
 {
     if (error_pending(runtime.errors)) {
         return;

@@ -18,7 +18,7 @@ ByteString spaces(std::int64_t n)
     return ByteString(static_cast<std::size_t>(n), ' ');
 }
 
-ByteString char_string(Runtime& runtime, std::int64_t code)
+ByteString char_string(ScreenRuntime& runtime, std::int64_t code)
 {
     if (code < 0 || code > 255) {
         raise_error(runtime, illegal_function_call_error);
@@ -53,7 +53,7 @@ ByteString left_part(const ByteString& text, std::int64_t n)
     return text.substr(0, static_cast<std::size_t>(count));
 }
 
-std::int32_t first_code(Runtime& runtime, const ByteString& text)
+std::int32_t first_code(ScreenRuntime& runtime, const ByteString& text)
 {
     if (text.empty()) {
         raise_error(runtime, illegal_function_call_error);

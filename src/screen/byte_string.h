@@ -5,7 +5,7 @@
 
 #include <string>
 
-struct Runtime;
+struct ScreenRuntime;
 
 using ByteString = std::string;
 
@@ -14,7 +14,7 @@ using ByteString = std::string;
 // n spaces; a negative n gives the empty string.
 [[nodiscard]] ByteString spaces(std::int64_t n);
 // One byte; a code outside 0..255 raises 5 and gives the empty string.
-[[nodiscard]] ByteString char_string(Runtime& runtime, std::int64_t code);
+[[nodiscard]] ByteString char_string(ScreenRuntime& runtime, std::int64_t code);
 // Bytes a..z become A..Z; every other byte stays.
 [[nodiscard]] ByteString to_upper(const ByteString& text);
 // Without the leading spaces (byte 32 only).
@@ -22,7 +22,7 @@ using ByteString = std::string;
 // The first n bytes, n clamped to 0..length.
 [[nodiscard]] ByteString left_part(const ByteString& text, std::int64_t n);
 // The first byte's value; an empty text raises 5 and gives 0.
-[[nodiscard]] std::int32_t first_code(Runtime& runtime, const ByteString& text);
+[[nodiscard]] std::int32_t first_code(ScreenRuntime& runtime, const ByteString& text);
 // −1 when equal, else 0.
 [[nodiscard]] std::int32_t text_equal(const ByteString& a, const ByteString& b);
 

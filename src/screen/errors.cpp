@@ -1,7 +1,7 @@
 #include "screen/errors.h"
 
 #include "platform/arithmetic_fault.h"
-#include "runtime.h"
+#include "screen/screen_runtime.h"
 
 #include <atomic>
 #include <string>
@@ -23,7 +23,7 @@ CriticalMessage critical_message(ErrorCode number)
 namespace {
 
 // The fault handler has no other way to reach the program's state.
-std::atomic<Runtime*> fault_runtime { nullptr };
+std::atomic<ScreenRuntime*> fault_runtime { nullptr };
 
 void on_arithmetic_fault()
 {
@@ -40,7 +40,7 @@ bool is_critical_error(ErrorCode number)
         || (number >= first_store_out_of_memory_error && number <= last_store_out_of_memory_error);
 }
 
-void raise_error(Runtime& runtime, ErrorCode number)
+void raise_error(ScreenRuntime& runtime, ErrorCode number)
 {
     if (is_critical_error(number)) {
         const CriticalMessage message = critical_message(number);
@@ -58,7 +58,7 @@ void raise_error(Runtime& runtime, ErrorCode number)
     runtime.events.pending_event.store(1, std::memory_order_release);
 }
 
-void install_arithmetic_fault_handler(Runtime& runtime)
+void install_arithmetic_fault_handler(ScreenRuntime& runtime)
 {
     fault_runtime.store(&runtime);
     route_arithmetic_faults_to(on_arithmetic_fault);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-struct Runtime;
+struct ScreenRuntime;
 
 using ErrorCode = std::int32_t;
 
@@ -19,7 +19,7 @@ struct ErrorState {
     std::atomic<ErrorCode> pending_error { 0 };
 };
 
-void raise_error(Runtime& runtime, ErrorCode number);
+void raise_error(ScreenRuntime& runtime, ErrorCode number);
 
 // The numbers the program raises; the error report gives each its message.
 // A subroutine return with no call to return to.
@@ -63,4 +63,4 @@ struct CriticalMessage {
 }
 
 // Makes a hardware arithmetic fault raise division_by_zero_error on this runtime.
-void install_arithmetic_fault_handler(Runtime& runtime);
+void install_arithmetic_fault_handler(ScreenRuntime& runtime);

@@ -4,9 +4,9 @@
 // plotted only once the next one has moved more than a pixel away from the
 // last plotted point, which keeps the outline one pixel thin.
 
-#include "runtime.h"
 #include "screen/graphics.h"
 #include "screen/graphics_steps.h"
+#include "screen/screen_runtime.h"
 
 #include <cmath>
 #include <mutex>
@@ -139,7 +139,7 @@ void walk_quarters(ScreenImage& image, const Ellipse& ellipse, const Arc& arc, d
 
 } // namespace
 
-void draw_circle(Runtime& runtime, double x, double y, double radius, std::int32_t color, double start_angle,
+void draw_circle(ScreenRuntime& runtime, double x, double y, double radius, std::int32_t color, double start_angle,
     double end_angle, double aspect, std::uint32_t given)
 {
     ScreenImage* image = graphics_page(runtime);

@@ -2,9 +2,9 @@
 // coordinates. The graphics cursor ends on the second point, even when
 // nothing of the figure lies in the view.
 
-#include "runtime.h"
 #include "screen/graphics.h"
 #include "screen/graphics_steps.h"
+#include "screen/screen_runtime.h"
 
 #include <algorithm>
 #include <mutex>
@@ -35,7 +35,7 @@ void fill_box(ScreenImage& image, WindowPoint corner1, WindowPoint corner2, std:
 
 } // namespace
 
-void draw_line(Runtime& runtime, float x1, float y1, float x2, float y2, std::int32_t color, std::int32_t box,
+void draw_line(ScreenRuntime& runtime, float x1, float y1, float x2, float y2, std::int32_t color, std::int32_t box,
     std::int32_t style, std::uint32_t given)
 {
     ScreenImage* image = graphics_page(runtime);

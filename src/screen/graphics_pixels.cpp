@@ -3,9 +3,9 @@
 // precision, one addition per pixel, so long lines keep the rounding drift of
 // repeated addition rather than that of a fresh multiplication.
 
-#include "runtime.h"
 #include "screen/graphics.h"
 #include "screen/graphics_steps.h"
+#include "screen/screen_runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +95,7 @@ std::int32_t round_away(double value)
     return saturated_int32(value >= 0 ? std::trunc(value + 0.5) : std::trunc(value - 0.5));
 }
 
-ScreenImage* graphics_page(Runtime& runtime)
+ScreenImage* graphics_page(ScreenRuntime& runtime)
 {
     if (runtime.errors.pending_error != 0) {
         return nullptr;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-struct Runtime;
+struct ScreenRuntime;
 
 struct PixelPoint {
     std::int32_t x = 0;
@@ -28,7 +28,7 @@ struct WindowPoint {
 
 // The pixel page that drawing goes to, or null (with error 5 raised on a text
 // page or before any mode) when a primitive must do nothing.
-[[nodiscard]] ScreenImage* graphics_page(Runtime& runtime);
+[[nodiscard]] ScreenImage* graphics_page(ScreenRuntime& runtime);
 
 // No bounds test: the caller has clipped.
 void put_pixel(ScreenImage& image, std::int32_t x, std::int32_t y, std::uint32_t color);

@@ -1,9 +1,9 @@
 // The coordinate window stretched over the view, and the graphics cursor
 // read back in window or pixel coordinates. All of it in single precision.
 
-#include "runtime.h"
 #include "screen/graphics.h"
 #include "screen/graphics_steps.h"
+#include "screen/screen_runtime.h"
 
 #include <utility>
 
@@ -47,7 +47,7 @@ bool is_identity(const ScreenImage& image, const GraphicsState& graphics)
 
 } // namespace
 
-void set_window_coords(Runtime& runtime, float x1, float y1, float x2, float y2, std::uint32_t given)
+void set_window_coords(ScreenRuntime& runtime, float x1, float y1, float x2, float y2, std::uint32_t given)
 {
     ScreenImage* image = graphics_page(runtime);
     if (image == nullptr) {
@@ -98,7 +98,7 @@ void set_window_coords(Runtime& runtime, float x1, float y1, float x2, float y2,
     graphics.gcursor_y = cursor.y;
 }
 
-double graphics_cursor_coord(Runtime& runtime, float n)
+double graphics_cursor_coord(ScreenRuntime& runtime, float n)
 {
     const ScreenImage* image = graphics_page(runtime);
     if (image == nullptr) {

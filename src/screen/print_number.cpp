@@ -1,6 +1,6 @@
 #include "screen/text_output.h"
 
-void print_number(Runtime& runtime, float x)
+void print_number(ScreenRuntime& runtime, float x)
 {
     // The trailing space belongs to the item, so the fit check counts it.
     const ByteString text = format_number(x) + ' ';

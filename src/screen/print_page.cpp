@@ -1,11 +1,11 @@
 #include "screen/print_page.h"
 
-#include "runtime.h"
+#include "screen/screen_runtime.h"
 #include "screen/text_mirror.h"
 
 #include <algorithm>
 
-void print_page(Runtime& runtime, const ScreenImage& image)
+void print_page(ScreenRuntime& runtime, const ScreenImage& image)
 {
     if (runtime.platform.printer == nullptr) {
         return;
@@ -14,10 +14,10 @@ void print_page(Runtime& runtime, const ScreenImage& image)
         PageImage { image.width, image.height, image.pixels.data(), image.palette->data() });
 }
 
-void print_and_clear_page(Runtime& runtime, ScreenImage& page)
+void print_and_clear_page(ScreenRuntime& runtime, ScreenImage& page)
 {
     print_page(runtime, page);
-    runtime.printer.page_dirty = 0;
+    runtime.print_head.page_dirty = 0;
     std::fill(page.pixels.begin(), page.pixels.end(), paper_white);
     mirror_clear(page);
     page.cursor_row = page.top_row;

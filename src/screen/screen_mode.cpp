@@ -5,9 +5,9 @@
 
 #include "screen/screen_mode.h"
 
-#include "runtime.h"
 #include "screen/palettes.h"
 #include "screen/screen_pages.h"
+#include "screen/screen_runtime.h"
 #include "screen/text_mirror.h"
 
 #include <algorithm>
@@ -43,7 +43,7 @@ void reset_text_view(ScreenImage& page)
 // mode change asks it to stand aside (1) and waits until it has (2). Once the
 // program is stopping the main loop makes no more frames and grants nothing,
 // so a stop ends the wait too: the change goes ahead and the drill can park.
-bool take_screen_change_lock(Runtime& runtime)
+bool take_screen_change_lock(ScreenRuntime& runtime)
 {
     if (runtime.shutdown.autodisplay.load(std::memory_order_acquire) == 0
         || runtime.shutdown.main_loop_started.load(std::memory_order_acquire) == 0) {
@@ -61,7 +61,7 @@ bool take_screen_change_lock(Runtime& runtime)
 
 // Releases every screen page and makes a fresh page 0 of the mode, which
 // becomes both active and visible. Off-screen images are not pages and stay.
-void replace_pages(Runtime& runtime, std::int32_t mode)
+void replace_pages(ScreenRuntime& runtime, std::int32_t mode)
 {
     ScreenPages& screen = runtime.screen;
     for (const int handle : screen.page_handles) {
@@ -83,7 +83,7 @@ void replace_pages(Runtime& runtime, std::int32_t mode)
     screen.last_active_page = 0;
 }
 
-void switch_active_page(Runtime& runtime, std::int32_t page_number)
+void switch_active_page(ScreenRuntime& runtime, std::int32_t page_number)
 {
     ScreenPages& screen = runtime.screen;
     const int handle = ensure_page(runtime, page_number);
@@ -104,7 +104,7 @@ void switch_active_page(Runtime& runtime, std::int32_t page_number)
     }
 }
 
-void switch_visible_page(Runtime& runtime, std::int32_t page_number)
+void switch_visible_page(ScreenRuntime& runtime, std::int32_t page_number)
 {
     ScreenPages& screen = runtime.screen;
     const int handle = ensure_page(runtime, page_number);
@@ -161,7 +161,7 @@ void fill_view(ScreenImage& page, std::uint8_t color)
 
 } // namespace
 
-void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int32_t active_page,
+void set_screen_mode(ScreenRuntime& runtime, std::int32_t mode, std::int32_t, std::int32_t active_page,
     std::int32_t visible_page, std::int32_t, std::uint32_t given)
 {
     if (error_pending(runtime.errors)) {
@@ -227,7 +227,8 @@ void set_screen_mode(Runtime& runtime, std::int32_t mode, std::int32_t, std::int
     }
 }
 
-void set_color(Runtime& runtime, std::int64_t foreground, std::int64_t background, std::int64_t, std::uint32_t given)
+void set_color(
+    ScreenRuntime& runtime, std::int64_t foreground, std::int64_t background, std::int64_t, std::uint32_t given)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -261,7 +262,7 @@ void set_color(Runtime& runtime, std::int64_t foreground, std::int64_t backgroun
     }
 }
 
-void clear_screen(Runtime& runtime, std::int32_t, std::int64_t fill, std::uint32_t given)
+void clear_screen(ScreenRuntime& runtime, std::int32_t, std::int64_t fill, std::uint32_t given)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -305,8 +306,8 @@ void clear_screen(Runtime& runtime, std::int32_t, std::int64_t fill, std::uint32
     }
 }
 
-void locate_cursor(Runtime& runtime, std::int32_t row, std::int32_t column, std::int32_t, std::int32_t, std::int32_t,
-    std::uint32_t given)
+void locate_cursor(ScreenRuntime& runtime, std::int32_t row, std::int32_t column, std::int32_t, std::int32_t,
+    std::int32_t, std::uint32_t given)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -333,7 +334,7 @@ void locate_cursor(Runtime& runtime, std::int32_t row, std::int32_t column, std:
     page->cursor_held = 0;
 }
 
-void set_text_view(Runtime& runtime, std::int32_t top, std::int32_t bottom, std::uint32_t given)
+void set_text_view(ScreenRuntime& runtime, std::int32_t top, std::int32_t bottom, std::uint32_t given)
 {
     if (error_pending(runtime.errors)) {
         return;

@@ -4,9 +4,9 @@
 
 #include "screen/screen_pages.h"
 
-#include "runtime.h"
 #include "screen/palettes.h"
 #include "screen/screen_mode.h"
+#include "screen/screen_runtime.h"
 
 #include <algorithm>
 #include <new>
@@ -131,7 +131,7 @@ std::unique_ptr<ScreenImage> make_page(ScreenPages& screen, std::uint16_t mode)
     return make_mode9_page(std::move(storage));
 }
 
-int add_image(Runtime& runtime, std::unique_ptr<ScreenImage> image)
+int add_image(ScreenRuntime& runtime, std::unique_ptr<ScreenImage> image)
 {
     auto& images = runtime.screen.images;
     const auto free_slot = std::find(images.begin() + 1, images.end(), nullptr);
@@ -148,7 +148,7 @@ int add_image(Runtime& runtime, std::unique_ptr<ScreenImage> image)
     return static_cast<int>(images.size() - 1);
 }
 
-void note_visible_change(Runtime& runtime)
+void note_visible_change(ScreenRuntime& runtime)
 {
     // Sequentially consistent with the main loop's waiting flag: either it
     // sees this count before it rests, or this sees it resting and wakes it.
@@ -158,13 +158,13 @@ void note_visible_change(Runtime& runtime)
     }
 }
 
-void request_full_frame(Runtime& runtime)
+void request_full_frame(ScreenRuntime& runtime)
 {
     runtime.frame_lock.force_full_frame.store(1);
     wake_main_loop(runtime.main_loop_wakeup);
 }
 
-void note_page_written(Runtime& runtime, const ScreenImage& page)
+void note_page_written(ScreenRuntime& runtime, const ScreenImage& page)
 {
     if (&page == visible_image(runtime)) {
         note_visible_change(runtime);
@@ -179,7 +179,7 @@ ScreenImage* page_image(ScreenPages& screen, int page)
     return screen.images[static_cast<std::size_t>(screen.page_handles[static_cast<std::size_t>(page)])].get();
 }
 
-int ensure_page(Runtime& runtime, int page)
+int ensure_page(ScreenRuntime& runtime, int page)
 {
     ScreenPages& screen = runtime.screen;
     const ScreenImage* first = page_image(screen, 0);
@@ -210,7 +210,7 @@ int ensure_page(Runtime& runtime, int page)
     }
 }
 
-void set_destination(Runtime& runtime, std::int32_t target)
+void set_destination(ScreenRuntime& runtime, std::int32_t target)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -234,23 +234,23 @@ void set_destination(Runtime& runtime, std::int32_t target)
     }
 }
 
-std::int32_t get_destination(Runtime& runtime)
+std::int32_t get_destination(ScreenRuntime& runtime)
 {
     return -runtime.screen.destination_handle;
 }
 
-std::int32_t visible_page_handle(Runtime& runtime)
+std::int32_t visible_page_handle(ScreenRuntime& runtime)
 {
     return -runtime.screen.visible_handle;
 }
 
-ScreenImage* visible_image(Runtime& runtime)
+ScreenImage* visible_image(ScreenRuntime& runtime)
 {
     const auto handle = static_cast<std::size_t>(runtime.screen.visible_handle);
     return handle < runtime.screen.images.size() ? runtime.screen.images[handle].get() : nullptr;
 }
 
-std::int32_t create_offscreen_image(Runtime& runtime, std::uint16_t width, std::uint16_t height)
+std::int32_t create_offscreen_image(ScreenRuntime& runtime, std::uint16_t width, std::uint16_t height)
 {
     if (error_pending(runtime.errors)) {
         return 0;

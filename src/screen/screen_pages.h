@@ -18,7 +18,7 @@
 #include <mutex>
 #include <vector>
 
-struct Runtime;
+struct ScreenRuntime;
 
 struct ScreenPages {
     // Image table: handle h (h ≥ 1) is images[h]; entry 0 is unused. Screen
@@ -38,7 +38,7 @@ struct ScreenPages {
     // read by frame production to know that a new frame is due.
     std::atomic<std::uint64_t> visible_changes { 0 };
     // Pixel buffers that new pixel pages take before asking for memory: a
-    // test harness that makes a Runtime for every run hands on the last
+    // test harness that makes a ScreenRuntime for every run hands on the last
     // run's, whose pages a fuzz target would otherwise fault in afresh each time.
     std::vector<std::vector<std::uint8_t>> spare_pixels;
 };
@@ -53,19 +53,19 @@ struct ScreenPages {
 // Tells frame production that the visible page may show something new: a
 // switch of page or mode, or a change of the shared palette. Drill thread,
 // after the change is made.
-void note_visible_change(Runtime& runtime);
+void note_visible_change(ScreenRuntime& runtime);
 // The same after an operation wrote into `page`; writes into any page but the
 // visible one (a hidden page, the printer page) change nothing on screen.
-void note_page_written(Runtime& runtime, const ScreenImage& page);
+void note_page_written(ScreenRuntime& runtime, const ScreenImage& page);
 
 // Asks frame production for a frame of the visible page even if it did not
 // change: the presentation changed, or the picture held while paused must go.
-void request_full_frame(Runtime& runtime);
+void request_full_frame(ScreenRuntime& runtime);
 
 // Notes, as it goes out of scope, that an operation wrote into `page`.
 class PageWriteNote {
 public:
-    PageWriteNote(Runtime& runtime, const ScreenImage& page)
+    PageWriteNote(ScreenRuntime& runtime, const ScreenImage& page)
         : runtime_(runtime)
         , page_(page)
     {
@@ -75,7 +75,7 @@ public:
     PageWriteNote& operator=(const PageWriteNote&) = delete;
 
 private:
-    Runtime& runtime_;
+    ScreenRuntime& runtime_;
     const ScreenImage& page_;
 };
 
@@ -85,7 +85,7 @@ private:
 // Makes page n when it does not exist yet (with page 0's size, mode, font and
 // palette) and returns its handle; 0 when there is no page 0 to copy or the
 // tables cannot grow (then a critical error has been raised).
-[[nodiscard]] int ensure_page(Runtime& runtime, int page);
+[[nodiscard]] int ensure_page(ScreenRuntime& runtime, int page);
 
 // Mode 9's page size: the drill's picture.
 inline constexpr int mode9_width = 640;
@@ -100,7 +100,7 @@ inline constexpr int mode9_height = 350;
 
 // Puts an image into the first free slot of the table and returns its handle,
 // or 0 when the table cannot grow (a critical error has then been raised).
-[[nodiscard]] int add_image(Runtime& runtime, std::unique_ptr<ScreenImage> image);
+[[nodiscard]] int add_image(ScreenRuntime& runtime, std::unique_ptr<ScreenImage> image);
 
 // Text rows of a page: cells on a text page, pixel rows / cell height otherwise.
 [[nodiscard]] int text_rows(const ScreenImage& image);

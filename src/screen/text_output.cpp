@@ -14,11 +14,11 @@
 
 #include "screen/text_output.h"
 
-#include "runtime.h"
 #include "screen/glyphs.h"
 #include "screen/print_page.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_pages.h"
+#include "screen/screen_runtime.h"
 #include "screen/text_mirror.h"
 
 #include <algorithm>
@@ -47,15 +47,15 @@ constexpr int zone_width = 14;
 constexpr int last_zone_limit = 68;
 constexpr int tab_width = 8;
 
-bool printer_rules(const Runtime& runtime)
+bool printer_rules(const ScreenRuntime& runtime)
 {
-    return runtime.printer.printing_now;
+    return runtime.print_head.printing_now;
 }
 
 // The printer page is never shown and the page mutex keeps the main-loop
 // thread off it, so its pixels need no screen lock; and a printer that is slow
 // to take a page must not hold up the frames of the screen.
-std::unique_lock<std::recursive_mutex> lock_pixels(Runtime& runtime)
+std::unique_lock<std::recursive_mutex> lock_pixels(ScreenRuntime& runtime)
 {
     if (printer_rules(runtime)) {
         return {};
@@ -64,7 +64,7 @@ std::unique_lock<std::recursive_mutex> lock_pixels(Runtime& runtime)
 }
 
 // Text is drawn on pixel pages only; the start-up text screen never receives any.
-ScreenImage* text_page(Runtime& runtime)
+ScreenImage* text_page(ScreenRuntime& runtime)
 {
     ScreenImage* page = destination_image(runtime.screen);
     return page != nullptr && page->is_text == 0 ? page : nullptr;
@@ -129,7 +129,7 @@ void scroll_text_view(ScreenImage& page)
     mirror_scroll(page, page.top_row, page.bottom_row);
 }
 
-void advance_line(Runtime& runtime, ScreenImage& page)
+void advance_line(ScreenRuntime& runtime, ScreenImage& page)
 {
     page.cursor_row = static_cast<std::int16_t>(page.cursor_row + 1);
     page.cursor_column = 1;
@@ -147,9 +147,9 @@ void advance_line(Runtime& runtime, ScreenImage& page)
 // A character on paper: the print head's column, not the page's cursor,
 // decides where the line ends, so the last column always ends its line and
 // the cursor is never held.
-bool print_character_on_paper(Runtime& runtime, ScreenImage& page, std::uint8_t code)
+bool print_character_on_paper(ScreenRuntime& runtime, ScreenImage& page, std::uint8_t code)
 {
-    PrinterState& printer = runtime.printer;
+    PrintHead& printer = runtime.print_head;
     draw_glyph_at(page, code);
     ++printer.printer_column;
     if (printer.printer_column > printer.printer_width) {
@@ -167,9 +167,9 @@ bool print_character_on_paper(Runtime& runtime, ScreenImage& page, std::uint8_t 
 }
 
 // The print head follows the cursor to column 1 on these bytes, and one step on 28 and 29.
-void move_print_head(Runtime& runtime, std::uint8_t code)
+void move_print_head(ScreenRuntime& runtime, std::uint8_t code)
 {
-    PrinterState& printer = runtime.printer;
+    PrintHead& printer = runtime.print_head;
     switch (code) {
     case line_feed:
     case carriage_return:
@@ -195,7 +195,7 @@ void move_print_head(Runtime& runtime, std::uint8_t code)
 // Draws a character cell and steps the cursor. Past the last column the line
 // breaks when more is to come (returns true: the wrapped mark); at the very
 // end of a print the cursor is held on the last column instead.
-bool print_character(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool break_after_last_column)
+bool print_character(ScreenRuntime& runtime, ScreenImage& page, std::uint8_t code, bool break_after_last_column)
 {
     if (printer_rules(runtime)) {
         return print_character_on_paper(runtime, page, code);
@@ -219,7 +219,7 @@ bool print_character(Runtime& runtime, ScreenImage& page, std::uint8_t code, boo
 // The drill rests meanwhile: a key wakes it to look at the clock again, a
 // stop ends the wait, and a clock that moves only when it is moved (a
 // test's) wakes it when moved.
-void sound_bell(Runtime& runtime)
+void sound_bell(ScreenRuntime& runtime)
 {
     constexpr std::uint32_t bell_milliseconds = 250;
     Clock& clock = *runtime.platform.clock;
@@ -235,7 +235,7 @@ void sound_bell(Runtime& runtime)
 }
 
 // One byte of a print. Returns the wrapped mark of that byte.
-bool print_byte(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool break_after_last_column)
+bool print_byte(ScreenRuntime& runtime, ScreenImage& page, std::uint8_t code, bool break_after_last_column)
 {
     if (code == bell) {
         sound_bell(runtime);
@@ -305,13 +305,13 @@ bool print_byte(Runtime& runtime, ScreenImage& page, std::uint8_t code, bool bre
     }
 }
 
-void print_bytes(Runtime& runtime, ScreenImage& page, const ByteString& text, bool newline)
+void print_bytes(ScreenRuntime& runtime, ScreenImage& page, const ByteString& text, bool newline)
 {
     const bool on_paper = printer_rules(runtime);
     bool wrapped = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (on_paper) {
-            runtime.printer.page_dirty = 1;
+            runtime.print_head.page_dirty = 1;
         }
         const bool more_follows = newline || i + 1 < text.size();
         wrapped = print_byte(runtime, page, static_cast<std::uint8_t>(text[i]), more_follows);
@@ -321,13 +321,13 @@ void print_bytes(Runtime& runtime, ScreenImage& page, const ByteString& text, bo
         advance_line(runtime, page);
     }
     if (newline && on_paper) {
-        runtime.printer.printer_column = 1;
+        runtime.print_head.printer_column = 1;
     }
 }
 
 } // namespace
 
-void print_text(Runtime& runtime, const ByteString& text, bool newline)
+void print_text(ScreenRuntime& runtime, const ByteString& text, bool newline)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -348,7 +348,7 @@ void print_text(Runtime& runtime, const ByteString& text, bool newline)
     note_page_written(runtime, *page);
 }
 
-void new_line(Runtime& runtime)
+void new_line(ScreenRuntime& runtime)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -362,7 +362,7 @@ void new_line(Runtime& runtime)
     }
 }
 
-void print_fit_check(Runtime& runtime, const ByteString& text)
+void print_fit_check(ScreenRuntime& runtime, const ByteString& text)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -385,7 +385,7 @@ bool zone_tab_stops_at(int column)
     return column == 1 || ((column - 1) % zone_width == 0 && column < last_zone_limit);
 }
 
-void print_zone_tab(Runtime& runtime)
+void print_zone_tab(ScreenRuntime& runtime)
 {
     if (error_pending(runtime.errors)) {
         return;
@@ -411,7 +411,7 @@ void print_zone_tab(Runtime& runtime)
     }
 }
 
-void draw_glyph(Runtime& runtime, std::uint8_t code)
+void draw_glyph(ScreenRuntime& runtime, std::uint8_t code)
 {
     if (error_pending(runtime.errors)) {
         return;

@@ -7,15 +7,15 @@
 
 #include <cstdint>
 
-struct Runtime;
+struct ScreenRuntime;
 
-void print_text(Runtime& runtime, const ByteString& text, bool newline);
-void print_fit_check(Runtime& runtime, const ByteString& text);
-void print_zone_tab(Runtime& runtime);
+void print_text(ScreenRuntime& runtime, const ByteString& text, bool newline);
+void print_fit_check(ScreenRuntime& runtime, const ByteString& text);
+void print_zone_tab(ScreenRuntime& runtime);
 // Whether a zone tab that has brought the cursor to `column` stops there:
 // at the start of a 14-column zone (15, 29, 43, 57) or of a new line.
 [[nodiscard]] bool zone_tab_stops_at(int column);
-void new_line(Runtime& runtime);
-void draw_glyph(Runtime& runtime, std::uint8_t code);
+void new_line(ScreenRuntime& runtime);
+void draw_glyph(ScreenRuntime& runtime, std::uint8_t code);
 // format_number(x) followed by one space, after a fit check.
-void print_number(Runtime& runtime, float x);
+void print_number(ScreenRuntime& runtime, float x);

@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         prepare_runtime(*runtime);
-        runtime->shutdown.parked_threads = parked_drill | parked_timer;
+        runtime->program_end.parked_threads = parked_drill | parked_timer;
         runtime->wake_window = [this] { ++window_wakes; };
     }
     void start()
@@ -160,7 +160,7 @@ TEST_F(RunningMainLoop, AClosedWindowOrAnEndRequestWakesTheRestingLoopAndEndsIt)
     EXPECT_EQ(runtime->shutdown.stop_requested.load(), 1);
     EXPECT_EQ(platform.printer.pages().size(), 1U) << "the pending page goes out on the way";
 
-    runtime->shutdown.close_requested = 0;
+    runtime->program_end.close_requested = 0;
     status.reset();
     start();
     std::this_thread::sleep_for(50ms);
@@ -193,7 +193,7 @@ TEST(MainLoopWithTheDrill, BuildsNothingWhileTheDrillWaitsForANameAndTheNextLett
 {
     DrillHarness drill;
     Runtime& runtime = *drill.runtime;
-    runtime.shutdown.parked_threads = parked_timer; // no timer thread here
+    runtime.program_end.parked_threads = parked_timer; // no timer thread here
     drill.start();
     drill.finish_animation();
     drill.type("xy"); // the prompt's key, the title's key
@@ -281,7 +281,7 @@ protected:
 TEST_F(Shutdown, ParksBothThreadsPrintsThePendingPageAndEndsWithTheExitCode)
 {
     Runtime& runtime = *drill.runtime;
-    runtime.shutdown.exit_code = 3;
+    runtime.program_end.exit_code = 3;
     std::optional<int> status;
     try {
         shut_down(runtime);
@@ -289,7 +289,7 @@ TEST_F(Shutdown, ParksBothThreadsPrintsThePendingPageAndEndsWithTheExitCode)
         status = ended.status;
     }
     EXPECT_EQ(status, std::optional<int>(3));
-    EXPECT_EQ(runtime.shutdown.parked_threads.load(), 3U);
+    EXPECT_EQ(runtime.program_end.parked_threads.load(), 3U);
     EXPECT_EQ(platform_pages(drill), 1U);
 }
 
@@ -310,7 +310,7 @@ TEST(ShutdownWithAThreadThatNeverParks, PrintsThePendingPageAndEndsAfterItsBound
     }
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(status, std::optional<int>(0));
-    EXPECT_EQ(drill.runtime->shutdown.parked_threads.load(), static_cast<std::uint32_t>(parked_drill));
+    EXPECT_EQ(drill.runtime->program_end.parked_threads.load(), static_cast<std::uint32_t>(parked_drill));
     EXPECT_EQ(platform_pages(drill), 1U);
     EXPECT_GE(waited, std::chrono::seconds(2));
     drill.runtime->shutdown.stop_requested = 1;
@@ -340,8 +340,8 @@ TEST_F(Shutdown, ClosingTheWindowEndsTheMainLoopWithinACycleOrTwo)
 std::thread drill_in_error_report(Runtime& runtime)
 {
     reset_traps(runtime);
-    runtime.shutdown.release_parked_threads = true;
-    runtime.shutdown.parked_threads = parked_timer;
+    runtime.program_end.release_parked_threads = true;
+    runtime.program_end.parked_threads = parked_timer;
     return std::thread([&runtime] {
         try {
             raise_error(runtime, 5);

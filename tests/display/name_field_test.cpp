@@ -23,7 +23,7 @@ TEST(NameField, RoomIsWhatTheNameStillTakesAndNoneOutsideIt)
     DrillHarness run;
     NameFieldWatch watch;
     int observed_steps = 0;
-    run.runtime->step_observer = [&](Runtime&, std::int32_t) { ++observed_steps; };
+    run.runtime->step_observer = [&](DrillRuntime&, std::int32_t) { ++observed_steps; };
     watch_name_field(*run.runtime, watch);
     run.start();
     run.finish_animation();

@@ -43,7 +43,7 @@ TEST_F(DisplayTest, HeldKeysAtStartUpArePressedInOrder)
         (std::vector<std::uint32_t> {
             key_caps_lock, key_num_lock, key_scroll_lock, key_right_shift, key_left_ctrl, key_right_alt }));
     // Ctrl comes after Scroll Lock and Num Lock, so neither is a stop key or the pause here.
-    EXPECT_EQ(runtime->shutdown.end_requested.load(), 0);
+    EXPECT_EQ(runtime->program_end.end_requested.load(), 0);
     EXPECT_FALSE(runtime->events.paused.load());
     EXPECT_EQ(runtime->keyboard.buffer.head.load(), runtime->keyboard.buffer.tail.load()) << "nothing is buffered";
 }

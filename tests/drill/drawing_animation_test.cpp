@@ -45,7 +45,7 @@ TEST(OpeningAnimation, SixteenPassesAtTheDocumentedAnglesEndOnTheFifteenthFrameW
     std::vector<Pass> recorded;
     float seen_frame = 0; // drill thread only
     DrillHarness h;
-    h.runtime->step_observer = [&](Runtime& runtime, std::int32_t) {
+    h.runtime->step_observer = [&](DrillRuntime& runtime, std::int32_t) {
         if (runtime.drill.frame_count != seen_frame) {
             seen_frame = runtime.drill.frame_count;
             std::lock_guard lock(recorded_mutex);

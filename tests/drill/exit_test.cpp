@@ -56,7 +56,7 @@ TEST(ExitQuestion, NoResumesTheAnswerAndAnF1DuringTheQuestionAsksAgain)
 
     drill.press('n');
     EXPECT_EQ(runtime.traps.return_count, 0U);
-    EXPECT_EQ(runtime.shutdown.end_requested, 0);
+    EXPECT_EQ(runtime.program_end.end_requested, 0);
     drill.press('5');
     EXPECT_EQ(d.typed_text, "15");
     // The answer reappears on its row, without the prompt, over the question left on the screen.
@@ -116,18 +116,18 @@ TEST(ExitQuestion, YesEndsAfterAFreshKeyBelowPressAnyKey)
     EXPECT_TRUE(wait_until([&] { return buffer_empty(runtime); }));
     // The drill rests with nothing left to do, and has not ended.
     ASSERT_TRUE(drill.harness.settle());
-    EXPECT_EQ(runtime.shutdown.end_requested, 0);
+    EXPECT_EQ(runtime.program_end.end_requested, 0);
     EXPECT_EQ(trimmed(drill.row(4)), exit_text) << "the rest of the picture stays";
     EXPECT_EQ(trimmed(drill.row(24)), "");
     EXPECT_TRUE(matches_golden("drill_program_end_row", crop_rows(drill.harness.snapshot(), 24, 25)));
 
     drill.harness.press(f1);
     ASSERT_TRUE(drill.harness.settle());
-    EXPECT_EQ(runtime.shutdown.end_requested, 0) << "F1 is taken by its trap";
+    EXPECT_EQ(runtime.program_end.end_requested, 0) << "F1 is taken by its trap";
 
     drill.harness.press('k');
-    EXPECT_TRUE(wait_until([&] { return runtime.shutdown.end_requested != 0; }));
-    EXPECT_TRUE(wait_until([&] { return (runtime.shutdown.parked_threads & parked_drill) != 0; }));
+    EXPECT_TRUE(wait_until([&] { return runtime.program_end.end_requested != 0; }));
+    EXPECT_TRUE(wait_until([&] { return (runtime.program_end.parked_threads & parked_drill) != 0; }));
     EXPECT_EQ(drill.harness.process_ended, -1);
 }
 

@@ -74,7 +74,7 @@ TEST(DrillOnAFiber, ShowsWhatTheDrillOnItsOwnThreadShowsAtEveryRest)
         EXPECT_EQ(d.reading, 2);
         EXPECT_EQ(d.right_count + d.wrong_count, 2);
     });
-    EXPECT_EQ(on_fiber.runtime->shutdown.end_requested.load(), 1);
+    EXPECT_EQ(on_fiber.runtime->program_end.end_requested.load(), 1);
     // Both harnesses end their drills here, the fiber's by resuming it until the stop has unwound it.
 }
 

@@ -123,7 +123,7 @@ protected:
     {
         if (routine.joinable()) {
             if (!done) { // a routine that does not end by itself is stopped as the program would stop it
-                runtime->shutdown.release_parked_threads = true;
+                runtime->program_end.release_parked_threads = true;
                 runtime->shutdown.stop_requested = 1;
                 runtime->events.pending_event = 1;
                 wake_drill(runtime->wakeup);

@@ -75,8 +75,8 @@ TEST_F(PrinterPage, FirstTextMakesAWhitePageOfBlack8x16Text)
         ASSERT_EQ(paper.pixels[i], 15) << "pixel " << i % 640 << ", " << i / 640;
     }
     EXPECT_EQ(paper.cursor_column, 2);
-    EXPECT_EQ(runtime->printer.printer_column, 2);
-    EXPECT_EQ(runtime->printer.page_dirty, 1);
+    EXPECT_EQ(runtime->print_head.printer_column, 2);
+    EXPECT_EQ(runtime->print_head.page_dirty, 1);
     // Text and drawing go back to the screen, which printing leaves alone.
     EXPECT_EQ(get_destination(*runtime), screen_destination);
     const ScreenImage& screen = *destination_image(runtime->screen);
@@ -102,7 +102,7 @@ TEST_F(PrinterPage, NewlineAfterTheSixtiethLinePrintsThePageAndStartsAFreshOne)
     EXPECT_EQ(printed_line(1), "LINE 1");
     EXPECT_EQ(printed_line(60), "LINE 60");
 
-    EXPECT_EQ(runtime->printer.page_dirty, 0);
+    EXPECT_EQ(runtime->print_head.page_dirty, 0);
     EXPECT_EQ(page().cursor_row, 1);
     EXPECT_EQ(page().cursor_column, 1);
     EXPECT_EQ(line(60), "");
@@ -119,7 +119,7 @@ TEST_F(PrinterPage, Column80EndsTheLine)
     EXPECT_EQ(line(1), full);
     EXPECT_EQ(page().cursor_row, 2) << "a single call with the newline makes one line";
     EXPECT_EQ(page().cursor_column, 1);
-    EXPECT_EQ(runtime->printer.printer_column, 1);
+    EXPECT_EQ(runtime->print_head.printer_column, 1);
 
     printer_print(*runtime, full, false);
     EXPECT_EQ(page().cursor_row, 3) << "column 80 ends the line by itself";
@@ -163,14 +163,14 @@ TEST_F(PrinterPage, ControlBytesMoveThePrintHead)
     printer_print(*runtime, "ABC\rD", false);
     EXPECT_EQ(line(1), "ABC");
     EXPECT_EQ(line(2), "D");
-    EXPECT_EQ(runtime->printer.printer_column, 2);
+    EXPECT_EQ(runtime->print_head.printer_column, 2);
 
     printer_print(*runtime,
         "\x0b"
         "E",
         false); // home
     EXPECT_EQ(line(1), "EBC");
-    EXPECT_EQ(runtime->printer.printer_column, 2);
+    EXPECT_EQ(runtime->print_head.printer_column, 2);
 
     printer_print(*runtime,
         "\x1c\x1c"
@@ -178,10 +178,10 @@ TEST_F(PrinterPage, ControlBytesMoveThePrintHead)
         "G",
         false); // right twice, left twice
     EXPECT_EQ(line(1), "EBGF");
-    EXPECT_EQ(runtime->printer.printer_column, 4);
+    EXPECT_EQ(runtime->print_head.printer_column, 4);
     printer_print(*runtime, "\x1c\x0e", false);
     EXPECT_EQ(line(1), "EBGF\x0e") << "byte 14 is drawn as its glyph";
-    EXPECT_EQ(runtime->printer.printer_column, 6);
+    EXPECT_EQ(runtime->print_head.printer_column, 6);
 }
 
 TEST_F(PrinterPage, FormFeedPrintsAndClearsThePage)
@@ -189,8 +189,8 @@ TEST_F(PrinterPage, FormFeedPrintsAndClearsThePage)
     printer_print(*runtime, "FIRST", false);
     printer_print(*runtime, "\x0c", false);
     ASSERT_EQ(pages_printed(), 1U);
-    EXPECT_EQ(runtime->printer.page_dirty, 0);
-    EXPECT_EQ(runtime->printer.printer_column, 1);
+    EXPECT_EQ(runtime->print_head.page_dirty, 0);
+    EXPECT_EQ(runtime->print_head.printer_column, 1);
     EXPECT_EQ(line(1), "");
     EXPECT_EQ(page().cursor_row, 1);
     EXPECT_EQ(page().cursor_column, 1);
@@ -201,7 +201,7 @@ TEST_F(PrinterPage, FormFeedPrintsAndClearsThePage)
         false);
     EXPECT_EQ(pages_printed(), 2U);
     EXPECT_EQ(line(1), "B");
-    EXPECT_EQ(runtime->printer.page_dirty, 1) << "every byte after the form feed dirties the page again";
+    EXPECT_EQ(runtime->print_head.page_dirty, 1) << "every byte after the form feed dirties the page again";
 }
 
 TEST_F(PrinterPage, TenSecondsOfQuietPrintTheTextOfBothReports)
@@ -232,7 +232,7 @@ TEST_F(PrinterPage, TenSecondsOfQuietPrintTheTextOfBothReports)
     ASSERT_EQ(pages_printed(), 1U);
     EXPECT_EQ(printed_line(1), "REPORT ONE");
     EXPECT_EQ(printed_line(2), "REPORT TWO");
-    EXPECT_EQ(runtime->printer.page_dirty, 0);
+    EXPECT_EQ(runtime->print_head.page_dirty, 0);
     EXPECT_EQ(line(1), "");
     EXPECT_EQ(page().cursor_row, 1);
     EXPECT_EQ(get_destination(*runtime), screen_destination);
@@ -252,10 +252,10 @@ TEST_F(PrinterPage, AHalfWrittenLineWaitsForItsEndWhereTheLockKeepsNothingOut)
     using Due = std::optional<milliseconds>;
     print_line("REPORT");
     platform.clock.advance(10000);
-    runtime->printer.printing_now = true;
+    runtime->print_head.printing_now = true;
     EXPECT_EQ(check_printer_page(*runtime), Due { milliseconds(16) });
     EXPECT_EQ(pages_printed(), 0U);
-    runtime->printer.printing_now = false;
+    runtime->print_head.printing_now = false;
     EXPECT_EQ(check_printer_page(*runtime), Due {});
     EXPECT_EQ(pages_printed(), 1U);
 }
@@ -268,7 +268,7 @@ TEST_F(PrinterPage, ShutdownPrintsAPageThatStillHoldsText)
     platform.clock.advance(3000);
     print_pending_page(*runtime);
     ASSERT_EQ(pages_printed(), 1U);
-    EXPECT_EQ(runtime->printer.page_dirty, 0);
+    EXPECT_EQ(runtime->print_head.page_dirty, 0);
     EXPECT_EQ(printed_line(1), "PENDING");
 }
 

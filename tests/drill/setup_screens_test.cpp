@@ -216,7 +216,7 @@ TEST(CountScreen, ConfirmedCountStandsBehindTheConfirmationText)
     std::optional<RgbImage> before_clearing;
     DrillHarness run;
     // The page as it is when the count has been taken, one step before the screen is cleared for the readings.
-    run.runtime->step_observer = [&](Runtime& runtime, std::int32_t) {
+    run.runtime->step_observer = [&](DrillRuntime& runtime, std::int32_t) {
         std::lock_guard lock(seen_mutex);
         if (!before_clearing && runtime.drill.readings_total != 0) {
             before_clearing = image_of_page(*destination_image(runtime.screen));

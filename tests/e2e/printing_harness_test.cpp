@@ -404,7 +404,7 @@ void PrintingThroughCups::print_report_to_nowhere(double limit_seconds)
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0].thread, "main loop");
     EXPECT_LT(calls[0].seconds, limit_seconds);
-    EXPECT_EQ(drill.harness.runtime->printer.page_dirty, 0) << "the page is dropped";
+    EXPECT_EQ(drill.harness.runtime->print_head.page_dirty, 0) << "the page is dropped";
     expect_drill_goes_on("LUCA");
 }
 

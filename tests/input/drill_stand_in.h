@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         reset_traps(*runtime);
-        runtime->drill_main = [this](Runtime& r) { enter_drill(r); };
+        runtime->drill_main = [this](InputRuntime& r) { enter_drill(r); };
     }
 
     // The drill's own order: trap 1 on, then bound to handler 1.
@@ -67,7 +67,7 @@ protected:
     }
 
 private:
-    void enter_drill(Runtime& r)
+    void enter_drill(InputRuntime& r)
     {
         if (r.traps.trap_entry) {
             r.traps.trap_entry = false;
@@ -91,4 +91,3 @@ private:
         ADD_FAILURE() << "the drill's main routine entered again without a request";
     }
 };
-

@@ -89,7 +89,7 @@ TEST_F(ErrorTrapping, UntrappedErrorShowsTheReportAndYesDropsTheStep)
     EXPECT_EQ(boxes[0].modality, MessageBoxModality::system_modal);
     EXPECT_TRUE(boxes[0].owned);
     EXPECT_EQ(runtime->errors.pending_error, 0);
-    EXPECT_EQ(runtime->shutdown.end_requested.load(), 0);
+    EXPECT_EQ(runtime->program_end.end_requested.load(), 0);
     EXPECT_TRUE(ran.empty());
 }
 
@@ -118,17 +118,17 @@ TEST_F(ErrorTrapping, ReportThatCannotBeShownContinuesLikeYes)
     dispatch_events(*runtime, 8);
     EXPECT_EQ(runtime->errors.pending_error, 0);
     EXPECT_EQ(runtime->events.repeat_step, 0);
-    EXPECT_EQ(runtime->shutdown.end_requested.load(), 0);
+    EXPECT_EQ(runtime->program_end.end_requested.load(), 0);
 }
 
 TEST_F(ErrorTrapping, NoInTheReportRequestsTheEndAndParks)
 {
     platform.message_boxes.script(MessageBoxResult::no);
-    runtime->shutdown.release_parked_threads = true;
+    runtime->program_end.release_parked_threads = true;
     raise_error(*runtime, 52);
     EXPECT_THROW(dispatch_events(*runtime, 8), DrillThreadReleased);
-    EXPECT_EQ(runtime->shutdown.end_requested.load(), 1);
-    EXPECT_EQ(runtime->shutdown.parked_threads.load(), parked_drill);
+    EXPECT_EQ(runtime->program_end.end_requested.load(), 1);
+    EXPECT_EQ(runtime->program_end.parked_threads.load(), parked_drill);
     ASSERT_EQ(platform.message_boxes.shown().size(), 1U);
     EXPECT_EQ(platform.message_boxes.shown()[0].text, "Line: 8 (in main module)\nBad file name or number\nContinue?");
 }
@@ -152,7 +152,7 @@ TEST_F(ErrorTrapping, ErrorsThreeHundredToThreeFifteenEndTheProgramAfterAnOkBox)
         auto isolated = make_test_runtime(fresh);
         isolated->error_trap.error_handler = 1; // the drill's handler does not get these
         bool handler_entered = false;
-        isolated->drill_main = [&](Runtime&) { handler_entered = true; };
+        isolated->drill_main = [&](InputRuntime&) { handler_entered = true; };
         raise_error(*isolated, c.number);
         try {
             dispatch_events(*isolated, 7);

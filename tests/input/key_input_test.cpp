@@ -88,7 +88,7 @@ TEST_F(WaitChars, StopEndsTheWaitWithoutParking)
 {
     runtime->shutdown.stop_requested = 1;
     (void)wait_chars(*runtime, 2);
-    EXPECT_EQ(runtime->shutdown.parked_threads.load(), 0U) << "the thread parks at its next dispatch, not here";
+    EXPECT_EQ(runtime->program_end.parked_threads.load(), 0U) << "the thread parks at its next dispatch, not here";
 }
 
 TEST_F(WaitChars, TrapRunsInsideTheWaitWhichThenGoesOnForAKeyOfItsOwn)

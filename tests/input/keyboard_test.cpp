@@ -127,7 +127,7 @@ TEST_F(Keyboard, PressesBecomeTheEntriesOfTheOldKeyboardService)
         } else {
             EXPECT_TRUE(keys.empty());
         }
-        EXPECT_EQ(runtime->shutdown.end_requested.load(), 0);
+        EXPECT_EQ(runtime->program_end.end_requested.load(), 0);
         EXPECT_FALSE(runtime->events.paused.load());
     }
 }
@@ -273,7 +273,7 @@ TEST_F(Keyboard, StoringAnEntryWakesTheDrill)
 TEST_F(Keyboard, AltEnterAdvancesTheFullScreenCycleAndStoresNothing)
 {
     int cycles = 0;
-    runtime->fullscreen_key = [&](Runtime&) { ++cycles; };
+    runtime->fullscreen_key = [&](InputRuntime&) { ++cycles; };
     press({ "Alt+Enter", { key_right_alt }, 13 });
     EXPECT_EQ(cycles, 1);
     EXPECT_TRUE(buffered().empty());
@@ -307,7 +307,7 @@ TEST_F(Keyboard, CtrlWithNumLockPausesAndAShiftPressResumes)
     EXPECT_TRUE(runtime->events.paused.load());
     key_down(*runtime, key_left_shift);
     EXPECT_FALSE(runtime->events.paused.load());
-    EXPECT_EQ(runtime->shutdown.end_requested.load(), 0);
+    EXPECT_EQ(runtime->program_end.end_requested.load(), 0);
 }
 
 TEST_F(Keyboard, StopKeysEndTheProgramEvenWhilePaused)
@@ -329,7 +329,7 @@ TEST_F(Keyboard, StopKeysEndTheProgramEvenWhilePaused)
         key_down(*runtime, c.modifier);
         key_down(*runtime, key_pause);
         key_down(*runtime, c.key);
-        EXPECT_EQ(runtime->shutdown.end_requested.load(), 1);
+        EXPECT_EQ(runtime->program_end.end_requested.load(), 1);
         EXPECT_TRUE(runtime->events.paused.load()) << "the stop key is not the press that resumes";
         EXPECT_TRUE(buffered().empty());
     }
@@ -408,7 +408,7 @@ TEST_F(Keyboard, LockKeysAreHeldButNeverStored)
     for (const KeyCode code : { key_scroll_lock, key_num_lock, key_caps_lock, key_scroll_lock, key_right_alt })
         key_down(*runtime, code);
     EXPECT_TRUE(buffered().empty());
-    EXPECT_EQ(runtime->shutdown.end_requested.load(), 0);
+    EXPECT_EQ(runtime->program_end.end_requested.load(), 0);
     EXPECT_FALSE(runtime->events.paused.load());
     const std::lock_guard lock(runtime->keyboard.held_keys_lock);
     EXPECT_EQ(runtime->keyboard.held_keys,

@@ -265,9 +265,9 @@ TEST_F(PauseAndStop, StopParksTheDrillThreadBeforeAnyTrapRuns)
     press_trapped_key(1);
     runtime->events.paused = true;
     runtime->shutdown.stop_requested = 1;
-    runtime->shutdown.release_parked_threads = true;
+    runtime->program_end.release_parked_threads = true;
     EXPECT_THROW(dispatch_events(*runtime, 40), DrillThreadReleased);
-    EXPECT_EQ(runtime->shutdown.parked_threads.load(), parked_drill);
+    EXPECT_EQ(runtime->program_end.parked_threads.load(), parked_drill);
     EXPECT_TRUE(ran.empty());
 }
 
@@ -282,10 +282,10 @@ TEST_F(PauseAndStop, ParkedDrillThreadSleepsUntilReleased)
             released = true;
         }
     });
-    EXPECT_TRUE(wait_until([&] { return runtime->shutdown.parked_threads.load() == parked_drill; }));
+    EXPECT_TRUE(wait_until([&] { return runtime->program_end.parked_threads.load() == parked_drill; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_FALSE(released.load()) << "a parked thread stays parked";
-    runtime->shutdown.release_parked_threads = true;
+    runtime->program_end.release_parked_threads = true;
     wake_drill(runtime->wakeup);
     drill.join();
     EXPECT_TRUE(released.load());
@@ -320,7 +320,7 @@ TEST_F(TimerThread, RestsUntilABoundTrapIsDueMarksItAndParksItselfOnStop)
     runtime->shutdown.stop_requested = 1;
     wake_timer_thread(*runtime);
     timer.join();
-    EXPECT_EQ(runtime->shutdown.parked_threads.load(), parked_timer);
+    EXPECT_EQ(runtime->program_end.parked_threads.load(), parked_timer);
     EXPECT_EQ(runtime->traps.timer_traps[0].pending, 1);
     EXPECT_EQ(runtime->traps.timer_traps[0].last_firing, 10.0);
 
@@ -351,7 +351,7 @@ TEST(TimerThreadOnARealClock, WakesWhenABoundTrapFallsDue)
     runtime->shutdown.stop_requested = 1;
     wake_timer_thread(*runtime);
     timer.join();
-    EXPECT_EQ(runtime->shutdown.parked_threads.load(), parked_timer);
+    EXPECT_EQ(runtime->program_end.parked_threads.load(), parked_timer);
 }
 
 } // namespace

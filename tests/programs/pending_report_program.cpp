@@ -76,15 +76,16 @@ int main(int argc, char** argv)
                 printer_print(runtime, line, true);
             }
             if (const char* how = std::getenv("CALIBRO_TEST_PRINT_THEN_END")) {
-                runtime.step_observer = [how = std::string(how), first = true](Runtime& drill, std::int32_t) mutable {
-                    if (!drill.drill.intro_key.empty() && std::exchange(first, false)) {
-                        print_then_end(drill, how);
-                    }
-                };
+                runtime.step_observer
+                    = [how = std::string(how), first = true](DrillRuntime& drill, std::int32_t) mutable {
+                          if (!drill.drill.intro_key.empty() && std::exchange(first, false)) {
+                              print_then_end(static_cast<Runtime&>(drill), how);
+                          }
+                      };
             }
             const char* error = std::getenv("CALIBRO_TEST_UNHANDLED_ERROR");
             if (error != nullptr && std::atoi(error) > 0) {
-                runtime.step_observer = [number = std::atoi(error)](Runtime& drill, std::int32_t) mutable {
+                runtime.step_observer = [number = std::atoi(error)](DrillRuntime& drill, std::int32_t) mutable {
                     if (number != 0) {
                         drill.error_trap.error_handler = 0;
                         raise_error(drill, std::exchange(number, 0));

@@ -46,7 +46,7 @@ DrillHarness::DrillHarness()
 DrillHarness::~DrillHarness()
 {
     const auto stop = [this] {
-        runtime->shutdown.release_parked_threads = true;
+        runtime->program_end.release_parked_threads = true;
         runtime->shutdown.stop_requested = 1;
         runtime->events.pending_event = 1;
         wake_drill(runtime->wakeup);
@@ -182,7 +182,7 @@ bool DrillHarness::settle(std::chrono::milliseconds limit)
 
 DrillHarness::SettleStep DrillHarness::next_for_settle() const
 {
-    if (drill_ended_ || process_ended != -1 || runtime->shutdown.end_requested != 0) {
+    if (drill_ended_ || process_ended != -1 || runtime->program_end.end_requested != 0) {
         return SettleStep::settled;
     }
     // Resting and not woken since: the drill waits (an event it has not

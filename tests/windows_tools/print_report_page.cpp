@@ -107,7 +107,7 @@ void fill_rest_of_page(Runtime& runtime)
 {
     const ByteString glyphs = glyph_cycle();
     std::size_t next = 0;
-    for (int lines = 0; lines < 60 && runtime.printer.page_dirty != 0; ++lines) {
+    for (int lines = 0; lines < 60 && runtime.print_head.page_dirty != 0; ++lines) {
         ByteString line(1, '\xDB');
         for (int column = 2; column < 80; ++column) {
             line += glyphs[next++ % glyphs.size()];
@@ -154,10 +154,10 @@ int main(int argc, char** argv)
             return fail("the drill did not take the exit question's answer");
         }
         drill.harness.press('K');
-        if (!wait_until([&] { return (runtime.shutdown.parked_threads & parked_drill) != 0; }, 10s)) {
+        if (!wait_until([&] { return (runtime.program_end.parked_threads & parked_drill) != 0; }, 10s)) {
             return fail("the drill did not end");
         }
-        if (runtime.printer.page_dirty == 0 || !drill.harness.platform.printer.pages().empty()) {
+        if (runtime.print_head.page_dirty == 0 || !drill.harness.platform.printer.pages().empty()) {
             return fail("the report is not waiting on the printer page");
         }
         fill_rest_of_page(runtime);

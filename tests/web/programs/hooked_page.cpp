@@ -46,7 +46,7 @@ int main(int argc, char** argv)
 {
     run_program(argc, argv, [](Runtime& runtime) {
         hooked_runtime = &runtime;
-        runtime.step_observer = [](Runtime& drill, std::int32_t /*line*/) {
+        runtime.step_observer = [](DrillRuntime& drill, std::int32_t /*line*/) {
             if (const int number = std::exchange(error_at_next_step, 0); number != 0) {
                 raise_error(drill, number);
             }

@@ -6,9 +6,9 @@
 // The drill thread writes the page (printer_print); the main-loop thread
 // prints and clears it (the ten-second rule, the shutdown). `page_mutex`
 // keeps them apart: printer_print waits for it, the main loop only tries it
-// and skips its check while a line is being written.
+// and skips its check while a line is being written. Where text output
+// stands on the page is the screen's (screen/print_head.h).
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -18,10 +18,5 @@ struct PrinterState {
     std::mutex page_mutex;
     ScreenImage* printer_page = nullptr; // owned by the screen's image table
     std::int32_t printer_page_handle = 0;
-    std::int32_t printer_column = 1;
-    std::int32_t printer_width = 80;
-    std::atomic<std::int32_t> page_dirty { 0 };
     double last_print_time = 0.0;
-    // Set while printer_print writes: text output then follows the printer's rules.
-    bool printing_now = false;
 };
