@@ -5,6 +5,7 @@
 // that writes.
 
 #include "cups_server.h"
+#include "folder_contents.h"
 #include "platform/results_csv.h"
 #include "platform/results_file_name.h"
 #include "platform/results_table.h"
@@ -41,24 +42,6 @@ RoundResults round_of(const std::string& student, int readings = 2)
         round.rows.push_back({ i, " 12.35", i == 1 ? "12.35" : "12.3", i == 1 });
     }
     return round;
-}
-
-std::vector<std::string> names_in(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(folder)) {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string text_of(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
 }
 
 // The lines the writer reports, collected.
