@@ -2,6 +2,7 @@
 // the statistics, before the print question is answered, every reading
 // with its own measure, the answer as typed and its verdict.
 
+#include "forwarded_results_files.h"
 #include "platform/results_csv.h"
 #include "platform/results_writer.h"
 #include "reading_support.h"
@@ -85,7 +86,7 @@ struct ScratchFolder {
 
 // The system's file calls behind a share that hangs on every write until
 // the test lets it go.
-class HangingShare final : public ResultsFiles {
+class HangingShare final : public ForwardedResultsFiles {
 public:
     FileWriteResult write_new_file(const std::string& folder, const std::string& name, std::string_view text) override
     {
@@ -97,28 +98,8 @@ public:
         }
         return system.write_new_file(folder, name, text);
     }
-    FolderListing list_folder(const std::string& folder) override { return system.list_folder(folder); }
-    std::optional<std::string> read_file(const std::string& folder, const std::string& name) override
-    {
-        return system.read_file(folder, name);
-    }
-    bool remove_file(const std::string& folder, const std::string& name) override
-    {
-        return system.remove_file(folder, name);
-    }
-    bool make_folders(const std::string& folder, std::string& cause) override
-    {
-        return system.make_folders(folder, cause);
-    }
     std::string pending_folder() override { return {}; }
-    RoundStamp stamp_at(std::int64_t wall_seconds) override { return system.stamp_at(wall_seconds); }
-    std::string path_in(const std::string& folder, const std::string& name) override
-    {
-        return system.path_in(folder, name);
-    }
-    std::string absolute_folder(const std::string& folder) override { return system.absolute_folder(folder); }
 
-    ResultsFiles& system = system_results_files();
     std::mutex mutex;
     std::condition_variable changed;
     std::thread::id writer;

@@ -6,6 +6,7 @@
 // half-written one, without a display.
 
 #include "cups_server.h"
+#include "folder_contents.h"
 #include "platform/results_csv.h"
 #include "platform/results_file_name.h"
 #include "running_program.h"
@@ -27,24 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> names_in(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(folder)) {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string text_of(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
 
 class ResultsProgram : public ProgramWindowTest {
 protected:

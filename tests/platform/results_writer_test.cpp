@@ -5,6 +5,8 @@
 // that writes.
 
 #include "cups_server.h"
+#include "folder_contents.h"
+#include "forwarded_results_files.h"
 #include "platform/results_csv.h"
 #include "platform/results_file_name.h"
 #include "platform/results_table.h"
@@ -43,24 +45,6 @@ RoundResults round_of(const std::string& student, int readings = 2)
     return round;
 }
 
-std::vector<std::string> names_in(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(folder)) {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string text_of(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
-
 // The lines the writer reports, collected.
 struct Lines {
     std::function<void(std::string_view)> sink()
@@ -80,7 +64,7 @@ struct Lines {
 };
 
 // The system's file calls, with a test's hand in the writes.
-class ScriptedFiles final : public ResultsFiles {
+class ScriptedFiles final : public ForwardedResultsFiles {
 public:
     FileWriteResult write_new_file(const std::string& folder, const std::string& name, std::string_view text) override
     {
@@ -89,28 +73,7 @@ public:
         }
         return system.write_new_file(folder, name, text);
     }
-    FolderListing list_folder(const std::string& folder) override { return system.list_folder(folder); }
-    std::optional<std::string> read_file(const std::string& folder, const std::string& name) override
-    {
-        return system.read_file(folder, name);
-    }
-    bool remove_file(const std::string& folder, const std::string& name) override
-    {
-        return system.remove_file(folder, name);
-    }
-    bool make_folders(const std::string& folder, std::string& cause) override
-    {
-        return system.make_folders(folder, cause);
-    }
-    std::string pending_folder() override { return system.pending_folder(); }
-    RoundStamp stamp_at(std::int64_t wall_seconds) override { return system.stamp_at(wall_seconds); }
-    std::string path_in(const std::string& folder, const std::string& name) override
-    {
-        return system.path_in(folder, name);
-    }
-    std::string absolute_folder(const std::string& folder) override { return system.absolute_folder(folder); }
 
-    ResultsFiles& system = system_results_files();
     std::function<void(const std::string& folder)> before_write;
 };
 

@@ -255,30 +255,8 @@ void ProgramWindowTest::reach_count_screen()
 
 void ProgramWindowTest::play_ten_readings_to_the_print_question()
 {
-    using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(reach_count_screen());
-    press({ "s" });
-    // A key ends each of the caliper's two pauses; a key follows the verdict.
-    for (int reading = 1; reading <= 10; ++reading) {
-        press({ "space", "space" });
-        ASSERT_TRUE(
-            wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
-            << "reading " << reading;
-        press({ "1", "Return", "s" });
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return window_has_text(server.display(), window, "RISPOSTA ESATTA")
-                    || window_has_text(server.display(), window, "RISPOSTA ERRATA");
-            },
-            scaled(10s)))
-            << "no verdict for reading " << reading;
-        press({ "space" });
-        ASSERT_TRUE(
-            wait_until([&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
-            << "reading " << reading << " stays";
-    }
-    ASSERT_TRUE(
-        wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, scaled(10s)));
+    ASSERT_NO_FATAL_FAILURE(answer_ten_readings());
 }
 
 ::testing::AssertionResult shows_doubled_between_bars(const RgbImage& captured, const RgbImage& frame)

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DrillPage, launch } from './support.mjs';
-import { vernierRound, vernierRounds } from './scenarios.mjs';
+import { toTheClosedCaliper, vernierRound, vernierRounds } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -30,14 +30,7 @@ test('the link\'s options start the drill with their caliper and their explanati
   for (const { query, closed, explained } of cases) {
     const drill = await DrillPage.open(browser, { query });
     // The opening animation draws the link's caliper: its last row only.
-    await drill.expectPicture('drill_animation_end', { rows: [23, 25], timeout: 15000 });
-    await drill.press(' ');
-    await drill.press(' ');
-    await drill.type('MARIO');
-    await drill.press('Enter');
-    await drill.press('s');
-    await drill.press('s');
-    await drill.expectPicture(closed, { timeout: 10000 });
+    await toTheClosedCaliper(drill, closed);
     if (explained) {
       await drill.openAt({ tens: 2, units: 3, twentieths: 9 });
       await drill.press(' ');

@@ -420,8 +420,13 @@ export async function announcedScreens(drill) {
 }
 
 // From the opening animation to the first reading's closed caliper.
-async function toTheClosedCaliper(drill, closed) {
+export async function toTheClosedCaliper(drill, closed) {
   await drill.expectPicture('drill_animation_end', { rows: [23, 25], timeout: 15000 });
+  await fromTheStartToTheClosedCaliper(drill, closed);
+}
+
+// From the prompt under the animation, as "MARIO", to the first reading's closed caliper.
+export async function fromTheStartToTheClosedCaliper(drill, closed) {
   await drill.press(' ');
   await drill.press(' ');
   await drill.type('MARIO');

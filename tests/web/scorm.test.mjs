@@ -6,7 +6,7 @@
 // page alone calls nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DrillPage, installClock, launch, mixedRun, pageFile, wallAtZero, watchPage } from './support.mjs';
+import { DrillPage, launch, mixedRun, newWatchedPage, pageFile, watchPage } from './support.mjs';
 import { servePlatform } from './platform/serve.mjs';
 
 let browser;
@@ -26,20 +26,7 @@ after(async () => {
 // launch parameters, whether it fails), and the drill in its frame, driven
 // as DrillPage drives the page alone.
 async function openInPlatform(settings) {
-  const page = await browser.newPage();
-  const requests = [];
-  const problems = [];
-  page.on('request', (request) => requests.push(request.url()));
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`${message.type()}: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`pageerror: ${error.message}`));
-  await page.setViewport({ width: 800, height: 600 });
-  await page.emulateTimezone('UTC');
-  await page.evaluateOnNewDocument(() => {
-    Object.defineProperty(navigator, 'language', { get: () => 'it-IT' });
-  });
-  await page.evaluateOnNewDocument(installClock, wallAtZero);
+  const { page, requests, problems } = await newWatchedPage(browser);
   await page.goto(`${origin}/platform.html#${encodeURIComponent(JSON.stringify(settings))}`);
   const frame = await page.waitForFrame((f) => f.url().includes('/calibro.html'));
   await frame.waitForFunction(() => window.CalibroTab && window.__activity && document.readyState === 'complete');

@@ -6,6 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DrillPage, launch } from './support.mjs';
+import { fromTheStartToTheClosedCaliper } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -59,13 +60,7 @@ test('without options in the link the settings are offered, labelled in a landma
     controls: italian({ vernier: 50, zeroError: false, explain: true }), belowPicture: true });
   // The drill anew with the 50-division vernier.
   await drill.page.evaluate(() => document.activeElement.blur());
-  await drill.press(' ');
-  await drill.press(' ');
-  await drill.type('MARIO');
-  await drill.press('Enter');
-  await drill.press('s');
-  await drill.press('s');
-  await drill.expectPicture('drill_vernier50_overview_closed', { timeout: 10000 });
+  await fromTheStartToTheClosedCaliper(drill, 'drill_vernier50_overview_closed');
   assert.deepEqual(drill.problems, []);
   await drill.close();
 });

@@ -104,6 +104,27 @@ export function watchPage() {
   };
 }
 
+// A new tab that keeps the addresses it asked for and the errors it reported,
+// in UTC with `language` and the test's clock from its first script on.
+export async function newWatchedPage(browser, { language = 'it-IT', viewport = { width: 800, height: 600 } } = {}) {
+  const page = await browser.newPage();
+  const requests = [];
+  const problems = [];
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`pageerror: ${error.message}`));
+  await page.setViewport(viewport);
+  await page.emulateTimezone('UTC');
+  await page.evaluateOnNewDocument((lang) => {
+    Object.defineProperty(navigator, 'language', { get: () => lang });
+    Object.defineProperty(navigator, 'languages', { get: () => [lang] });
+  }, language);
+  await page.evaluateOnNewDocument(installClock, wallAtZero);
+  return { page, requests, problems };
+}
+
 export class DrillPage {
   constructor(browser, page, requests, problems) {
     this.browser = browser;
@@ -119,21 +140,7 @@ export class DrillPage {
   // ("?vernier=50").
   static async open(browser, { file = pageFile, language = 'it-IT', viewport = { width: 800, height: 600 }, before = [],
     query = '' } = {}) {
-    const page = await browser.newPage();
-    const requests = [];
-    const problems = [];
-    page.on('request', (request) => requests.push(request.url()));
-    page.on('console', (message) => {
-      if (message.type() === 'error') problems.push(`${message.type()}: ${message.text()}`);
-    });
-    page.on('pageerror', (error) => problems.push(`pageerror: ${error.message}`));
-    await page.setViewport(viewport);
-    await page.emulateTimezone('UTC');
-    await page.evaluateOnNewDocument((lang) => {
-      Object.defineProperty(navigator, 'language', { get: () => lang });
-      Object.defineProperty(navigator, 'languages', { get: () => [lang] });
-    }, language);
-    await page.evaluateOnNewDocument(installClock, wallAtZero);
+    const { page, requests, problems } = await newWatchedPage(browser, { language, viewport });
     for (const [script, ...args] of before) await page.evaluateOnNewDocument(script, ...args);
     await page.goto(pathToFileURL(file).href + query);
     await page.evaluate(watchPage);
