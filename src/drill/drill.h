@@ -2,10 +2,16 @@
 // The caliper drill: its main routine and the screens it is made of. All of
 // it runs on the drill thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 struct DrillRuntime;
+
+// The name field: the line whose key wait takes each letter of the name,
+// and the most letters it holds (the 21st ends it as Enter does).
+inline constexpr std::int32_t name_key_line = 145;
+inline constexpr std::size_t name_field_letters = 21;
 
 // The drill's main routine. Entered once at start-up, it never returns by
 // itself; entered again by dispatch_events with a trap or error entry set,

@@ -60,7 +60,7 @@ line_144:
 
 line_145:
     numbered_line(runtime, 145);
-    poll_key(runtime, 145, d.last_key, KeyWait::key_only);
+    poll_key(runtime, name_key_line, d.last_key, KeyWait::key_only);
     step(runtime, 145, [&] { d.last_key = to_upper(d.last_key); });
     if (test_step(runtime, 145, [&] { return d.last_key.empty(); })) {
         goto line_145;
@@ -81,7 +81,7 @@ line_145:
         step(runtime, 238, [&] { d.typed_text += d.last_key; });
         step(runtime, 238, [&] { locate_cursor(runtime, row(), as_integer(d.form_col)); });
         print_line(runtime, 238, d.typed_text);
-        if (test_step(runtime, 238, [&] { return d.typed_text.size() <= 20; })) {
+        if (test_step(runtime, 238, [&] { return d.typed_text.size() < name_field_letters; })) {
             goto line_145;
         }
     }
