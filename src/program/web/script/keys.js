@@ -80,6 +80,12 @@ export function sendKey(names, pressed) {
   deliver(names, pressed, false, locks);
 }
 
+// A key that is not the keyboard's, pressed and let go at once.
+export function pressKey(names) {
+  sendKey(names, true);
+  sendKey(names, false);
+}
+
 export function watchKeys() {
   document.addEventListener('keydown', (event) => onKey(event, true));
   document.addEventListener('keyup', (event) => onKey(event, false));

@@ -5,7 +5,7 @@
 // there is no platform (the page opened from disk or served alone) nothing
 // here calls anything. A platform that refuses a call, throws or has gone
 // never stops the drill: its failures go to the console.
-import { sendKey } from './keys.js';
+import { pressKey } from './keys.js';
 
 // How far up the frames the platform's API object may be, as platforms place it.
 const maxFrameDepth = 7;
@@ -130,14 +130,10 @@ export function launchQuery() {
   return location.search.length > 1 ? location.search : launchData;
 }
 
-function press(names) {
-  sendKey(names, true);
-  sendKey(names, false);
-}
 
 function offerName() {
   for (const character of nameAsTyped(learnerName)) {
-    press({ code: character === ' ' ? 'Space' : '', key: character });
+    pressKey({ code: character === ' ' ? 'Space' : '', key: character });
   }
 }
 

@@ -9,7 +9,7 @@
 // emptied and gives up the focus when the name is done, so that the phone
 // keyboard leaves the picture to the count and the readings.
 import { call } from './program.js';
-import { afterEachKey, sendKey } from './keys.js';
+import { afterEachKey, pressKey } from './keys.js';
 import { words } from './words.js';
 
 const field = document.getElementById('letters-field');
@@ -27,14 +27,10 @@ let nameDone = false;
 const enter = { code: 'Enter', key: 'Enter' };
 const backspace = { code: 'Backspace', key: 'Backspace' };
 
-function press(names) {
-  sendKey(names, true);
-  sendKey(names, false);
-}
 
 function pressCharacter(character) {
-  if (character === '\n' || character === '\r') press(enter);
-  else press({ code: character === ' ' ? 'Space' : '', key: character });
+  if (character === '\n' || character === '\r') pressKey(enter);
+  else pressKey({ code: character === ' ' ? 'Space' : '', key: character });
 }
 
 function fieldOpen() {
@@ -69,7 +65,7 @@ function follow() {
   while (common < now.length && common < before.length && now[common] === before[common]) ++common;
   asTheField(() => {
     const kept = before.slice(0, common);
-    for (let i = common; i < before.length; ++i) press(backspace);
+    for (let i = common; i < before.length; ++i) pressKey(backspace);
     sent = kept.join('');
     const added = now.slice(common);
     for (const character of added) {
@@ -86,7 +82,7 @@ function follow() {
 // The keyboard's enter ends the word being composed and the name.
 function finish() {
   follow();
-  asTheField(() => press(enter));
+  asTheField(() => pressKey(enter));
   closeField();
 }
 
@@ -126,7 +122,7 @@ export function watchTextInput() {
     } else if (event.inputType === 'deleteContentBackward' && field.value === '') {
       // Nothing of the element's to delete: the name's letters typed before.
       event.preventDefault();
-      asTheField(() => press(backspace));
+      asTheField(() => pressKey(backspace));
     }
   });
   field.addEventListener('input', () => {
