@@ -218,10 +218,9 @@ void judge_answer(DrillRuntime& runtime)
     DrillState& d = runtime.drill;
     const std::int32_t line = 30;
     numbered_line(runtime, line);
-    // With a zero error the measure is the reading less the error (without
-    // one, less nothing: the same 32-bit sums).
+    // With a zero error the measure is the reading less the error.
     step(runtime, line,
-        [&] { d.right_text = format_number(((d.tens * 10) + d.units) + d.fraction - zero_error_mm(d.caliper)); });
+        [&] { d.right_text = format_number(measure_less_zero_error(d.caliper, d.tens, d.units, d.fraction)); });
     step(runtime, line, [&] { d.answer_value = static_cast<float>(parse_number(d.typed_text)); });
     step(runtime, line, [&] {
         if (ByteString* entry = list_entry(runtime, d.right_measures, d.reading)) {
