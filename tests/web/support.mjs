@@ -255,10 +255,10 @@ export class DrillPage {
   // closed caliper, from where the last reading left the generator: the
   // closed picture is waited for by its rows above the vernier (`closed`
   // and `closedRows` choose another), `atZeroView` runs while the closed
-  // caliper's magnified view is up, and a key (or `goOn`) goes on from it. A measure
-  // left out (no `tens`) is any; `nextZeroError` also asks that the next
-  // reading's error be that many least counts. Gives the measure drawn, in
-  // millimetres and counts, and this reading's zero error in counts.
+  // caliper's magnified view is up, and a key (or `goOn`) goes on from it.
+  // A measure left out (no `tens`) is any; `nextZeroError` also asks that
+  // the next reading's error be that many least counts. Gives the measure
+  // drawn, in millimetres and counts, and this reading's zero error in counts.
   async openAt({ tens, units, twentieths, counts = twentieths, divisions = 20, zeroError = this.zeroError,
     closed = divisions === 20 ? 'drill_overview_closed' : `drill_vernier${divisions}_overview_closed`,
     closedRows = zeroError ? [1, 7] : undefined, atZeroView, nextZeroError, goOn = () => this.press(' ') }) {
@@ -269,9 +269,9 @@ export class DrillPage {
     const wanted = tens === undefined ? undefined : tens * 10 + units;
     const from = (await this.clock()) + 6000;
     const ms = (t) => (wallAtZero + t) % 86400000;
-    const first = Math.ceil(ms(from) * 0.0182) + 1;
-    for (let tick = first; ; ++tick) {
-      assert.ok(tick < first + 86400 * 18.2, 'no moment of a day draws the reading asked for');
+    for (let tick = Math.ceil(ms(from) * 0.0182) + 1; ; ++tick) {
+      // The timer restarts at midnight.
+      assert.ok(tick < 86400 * 18.2, 'no moment before midnight draws the reading asked for');
       // The timer gives its seconds in single precision.
       const drawn = drawMeasure(zero.seed, Math.fround(tick / 18.2));
       const drawnCounts = Math.floor(Math.fround(divisions * drawn.fraction));
