@@ -5,7 +5,6 @@
 // from a library only what is called).
 
 #include "display/main_loop.h"
-#include "display/presentation_logic.h"
 #include "display/web_tab.h"
 #include "input/browser_keys.h"
 #include "input/keyboard.h"

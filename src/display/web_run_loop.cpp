@@ -6,7 +6,6 @@
 
 #include "display/frame_production.h"
 #include "display/main_loop.h"
-#include "display/startup.h"
 #include "display/web_tab.h"
 #include "input/traps.h"
 

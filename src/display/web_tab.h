@@ -66,7 +66,7 @@ public:
     BrowserTab& operator=(const BrowserTab&) = delete;
 
     [[nodiscard]] Runtime& runtime() { return runtime_; }
-    // Whether the tab's calls reach the program: not once it ended.
+    // Whether the tab's calls reach the program: not once it is ending.
     [[nodiscard]] bool running() const { return life_ == Life::running; }
     [[nodiscard]] WebMessageBoxes& message_boxes() { return *message_boxes_; }
     [[nodiscard]] NameFieldWatch& name_field() { return name_field_; }

@@ -70,7 +70,7 @@ test('frame after frame goes onto the canvas through one image', async () => {
 });
 
 test('a frame goes onto the canvas once: a still screen and a new layout copy no pixels again', async () => {
-  const drill = await DrillPage.open(browser, { file: pageFile });
+  const drill = await DrillPage.open(browser, { file: hookedPageFile });
   await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   await drill.press('x');
   await drill.press('y');
