@@ -100,7 +100,7 @@ public:
 private:
     enum class Life { running, stopping, ended };
 
-    // The run loop (web_run_loop.cpp).
+    // The main loop's waiting, the drill's rests and the end, in the tab (web_run_loop.cpp).
     void take_frame(std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> wake_at) override;
     void rest(std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> wake_at) override;
     void wait_for_parks() override;
@@ -109,7 +109,6 @@ private:
     [[noreturn]] void end_process(int status) override;
     void run_drill_until_it_rests();
     [[nodiscard]] bool drill_wants_to_run() const;
-    void set_timer(std::optional<std::chrono::steady_clock::time_point> wake_at);
     void end(int status);
     [[nodiscard]] bool wait_for_answer(const std::function<bool()>& answered);
 
