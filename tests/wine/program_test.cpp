@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,8 +183,8 @@ TEST_F(WineProgramWindow, StartsInFullScreenWhereTheOptionSays)
 // The Windows program started as its shortcuts start it with a vernier of
 // the command line: through the title and the name to the first reading's
 // closed caliper, the Linux drill's picture of that vernier. (The opened
-// caliper's measure is the clock's, which a window test cannot set; the
-// drill tests and the page draw those from a fixed time.)
+// caliper's measure is the clock's, which a window test cannot set: the
+// next test opens readings of a program whose measures are given.)
 TEST_F(WineProgramWindow, OtherVerniersShowTheirCaliperAsTheLinuxDrillDoes)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -203,6 +206,83 @@ TEST_F(WineProgramWindow, OtherVerniersShowTheirCaliperAsTheLinuxDrillDoes)
         ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
         press({ "s" });
         EXPECT_TRUE(window_shows(server.display(), window, closed));
+        program.reset();
+    }
+}
+
+// A reading's opened caliper, then its magnified view, the view moved by
+// `moves` presses of → before each picture.
+struct ReadingViews {
+    const char* measure; // millimetres
+    std::vector<std::pair<int, const char*>> magnified; // moves of the view, the picture then
+};
+
+struct VernierRound {
+    const char* option;
+    const char* closed;
+    const char* opened;
+    std::vector<ReadingViews> readings;
+};
+
+// The Windows program with its readings at given measures
+// (calibro_fixed_reading), walked by keys as a student walks the drill:
+// each reading's opened caliper and its magnified view, the 50-division
+// vernier's moved along by → to its last view, are the Linux drill's
+// pictures of those measures. Each wrong answer leads to the next reading's
+// closed caliper.
+TEST_F(WineProgramWindow, OtherVerniersOpenAndMagnifyAsTheLinuxDrillDoes)
+{
+    const std::string fixed_reading = windows_build_directory() + "/tests/calibro_fixed_reading.exe";
+    ASSERT_EQ(access(fixed_reading.c_str(), R_OK), 0) << fixed_reading << " is missing: run scripts/build-windows";
+    program_command = { wine_run_script(), fixed_reading };
+    const VernierRound rounds[] = {
+        { "--vernier=10", "drill_vernier10_overview_closed", "drill_vernier10_overview_open_23",
+            { { "23.6", { { 0, "drill_vernier10_magnified_first_view" } } } } },
+        { "--vernier=50", "drill_vernier50_overview_closed", "drill_vernier50_overview_open_23",
+            {
+                { "23.52", { { 0, "drill_vernier50_magnified_first_view" } } },
+                // The sixth view, five moves on.
+                { "23.74", { { 5, "drill_vernier50_magnified_last_view" } } },
+            } },
+    };
+    for (const VernierRound& round : rounds) {
+        SCOPED_TRACE(round.option);
+        std::string measures;
+        for (const ReadingViews& reading : round.readings) {
+            measures += std::string(measures.empty() ? "" : " ") + reading.measure;
+        }
+        setenv("CALIBRO_TEST_READINGS", measures.c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(start_program({ round.option }));
+        unsetenv("CALIBRO_TEST_READINGS");
+        ASSERT_TRUE(wait_until(
+            [&] { return window_has_text(server.display(), window, "PREMI UN TASTO PER CONTINUARE..."); }, scaled(20s)))
+            << "no end of the opening animation";
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
+        press({ "m", "a", "r", "i", "o", "Return" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
+        press({ "s" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
+        press({ "s" });
+        for (const ReadingViews& reading : round.readings) {
+            SCOPED_TRACE(reading.measure);
+            ASSERT_TRUE(window_shows(server.display(), window, round.closed));
+            press({ "space" });
+            EXPECT_TRUE(window_shows(server.display(), window, round.opened));
+            press({ "space" });
+            for (const auto& [moves, picture] : reading.magnified) {
+                press(std::vector<std::string>(static_cast<std::size_t>(moves), "Right"));
+                // Between the reading's header and the answer's prompt.
+                EXPECT_TRUE(window_shows(server.display(), window, picture, 2, 21));
+            }
+            press({ "1", "Return", "s" });
+            ASSERT_TRUE(
+                wait_until([&] { return window_has_text(server.display(), window, "RISPOSTA ERRATA"); }, scaled(10s)))
+                << rows_as_text(window_rows(server.display(), window));
+            press({ "space" });
+        }
         program.reset();
     }
 }
