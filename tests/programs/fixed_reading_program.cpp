@@ -9,6 +9,12 @@
 // command line's vernier. The readings after the list draw from the timer,
 // as the program's do. A measure that no seed draws is named on standard
 // error, and that reading draws from the timer.
+//
+// CALIBRO_TEST_ZERO_ERRORS lists the zero errors of the readings under
+// --zero-error in millimetres ("-0.14"): at each reading's start the
+// generator is set where the drill's draw of the zero error gives the next
+// of them. Readings after the list draw theirs from where the last reading
+// left the generator.
 
 #include "display/command_line.h"
 #include "display/program.h"
@@ -27,9 +33,11 @@
 namespace {
 
 // Millimetres with up to two decimals, as least counts of a vernier of
-// `divisions`: "23.52" of 50 divisions is 23 × 50 + 26.
-std::optional<int> least_counts(const std::string& millimetres, int divisions)
+// `divisions`: "23.52" of 50 divisions is 23 × 50 + 26, "-0.14" is -7.
+std::optional<int> least_counts(const std::string& signed_millimetres, int divisions)
 {
+    const bool negative = !signed_millimetres.empty() && signed_millimetres.front() == '-';
+    const std::string millimetres = negative ? signed_millimetres.substr(1) : signed_millimetres;
     const std::size_t point = millimetres.find('.');
     const std::string whole = millimetres.substr(0, point);
     std::string decimals = point == std::string::npos ? "" : millimetres.substr(point + 1);
@@ -42,7 +50,8 @@ std::optional<int> least_counts(const std::string& millimetres, int divisions)
     if (hundredths % 100 != 0) {
         return std::nullopt;
     }
-    return std::stoi(whole) * divisions + hundredths / 100;
+    const int counts = std::stoi(whole) * divisions + hundredths / 100;
+    return negative ? -counts : counts;
 }
 
 // The drill's draw of an opening after `seed_random(x)`: the millimetres
@@ -74,17 +83,89 @@ std::optional<double> seed_drawing(DrillRuntime& runtime, int counts)
     return std::nullopt;
 }
 
-std::vector<std::string> listed_readings()
+// A state of the generator from which the drill's draw of a zero error
+// (its size, then its sign) gives `counts`. The state is left as it was.
+std::optional<std::uint32_t> state_drawing_zero_error(DrillRuntime& runtime, int counts)
 {
-    std::vector<std::string> readings;
-    if (const char* listed = std::getenv("CALIBRO_TEST_READINGS")) {
-        std::istringstream words(listed);
-        for (std::string word; words >> word;) {
-            readings.push_back(word);
+    const std::uint32_t state = runtime.clock.random_seed;
+    const float most = static_cast<float>(runtime.drill.caliper.zero_error_max_counts);
+    std::optional<std::uint32_t> found;
+    for (std::uint32_t candidate = 0; candidate <= 0xFFFFFF && !found; ++candidate) {
+        runtime.clock.random_seed = candidate;
+        const double size = 1 + std::floor(most * next_random(runtime));
+        const bool negative = next_random(runtime) < 0.5F;
+        if ((negative ? -size : size) == counts) {
+            found = candidate;
         }
     }
-    return readings;
+    runtime.clock.random_seed = state;
+    return found;
 }
+
+std::vector<std::string> listed(const char* variable)
+{
+    std::vector<std::string> values;
+    if (const char* list = std::getenv(variable)) {
+        std::istringstream words(list);
+        for (std::string word; words >> word;) {
+            values.push_back(word);
+        }
+    }
+    return values;
+}
+
+// The opening seed that draws each listed measure in turn, then the timer's.
+class ListedMeasures {
+public:
+    double operator()(DrillRuntime& runtime)
+    {
+        if (next_ >= measures_.size()) {
+            return timer_seconds(runtime);
+        }
+        const std::string& measure = measures_[next_++];
+        const std::optional<int> counts = least_counts(measure, runtime.drill.caliper.divisions);
+        const std::optional<double> seed = counts ? seed_drawing(runtime, *counts) : std::nullopt;
+        if (!seed) {
+            std::fprintf(stderr, "fixed_reading_program: no opening draws %s\n", measure.c_str());
+            return timer_seconds(runtime);
+        }
+        return *seed;
+    }
+
+private:
+    std::vector<std::string> measures_ = listed("CALIBRO_TEST_READINGS");
+    std::size_t next_ = 0;
+};
+
+// At each reading's start, told on the drill's thread before the reading's
+// first draw: the generator set to draw the next listed zero error.
+class ListedZeroErrors {
+public:
+    explicit ListedZeroErrors(Runtime& runtime)
+        : runtime_(runtime)
+    {
+    }
+
+    void operator()(const DrillEvent& event)
+    {
+        if (event.kind != DrillEventKind::reading_started || next_ >= zero_errors_.size()) {
+            return;
+        }
+        const std::string& zero_error = zero_errors_[next_++];
+        const std::optional<int> counts = least_counts(zero_error, runtime_.drill.caliper.divisions);
+        const std::optional<std::uint32_t> state = counts ? state_drawing_zero_error(runtime_, *counts) : std::nullopt;
+        if (!state) {
+            std::fprintf(stderr, "fixed_reading_program: no zero error draws %s\n", zero_error.c_str());
+            return;
+        }
+        runtime_.clock.random_seed = *state;
+    }
+
+private:
+    Runtime& runtime_;
+    std::vector<std::string> zero_errors_ = listed("CALIBRO_TEST_ZERO_ERRORS");
+    std::size_t next_ = 0;
+};
 
 } // namespace
 
@@ -95,20 +176,8 @@ int main(int argc, char** argv)
         argc, argv,
         [&command](Runtime& runtime) {
             apply_drill_options(runtime.drill, command.drill);
-            runtime.opening_seed
-                = [readings = listed_readings(), next = std::size_t { 0 }](DrillRuntime& drill) mutable {
-                      if (next >= readings.size()) {
-                          return timer_seconds(drill);
-                      }
-                      const std::string& measure = readings[next++];
-                      const std::optional<int> counts = least_counts(measure, drill.drill.caliper.divisions);
-                      const std::optional<double> seed = counts ? seed_drawing(drill, *counts) : std::nullopt;
-                      if (!seed) {
-                          std::fprintf(stderr, "fixed_reading_program: no opening draws %s\n", measure.c_str());
-                          return timer_seconds(drill);
-                      }
-                      return *seed;
-                  };
+            runtime.opening_seed = ListedMeasures();
+            runtime.drill_event_observer = ListedZeroErrors(runtime);
         },
         command.start);
 }
