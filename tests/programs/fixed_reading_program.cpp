@@ -1,7 +1,6 @@
-// The drill's program with its readings opened at given measures: the
-// real-window tests compare its opened and magnified views with the Linux
-// drill's pictures, which the program's own measures, drawn from the clock,
-// could not be.
+// The drill's program with its readings opened at given measures and zero
+// errors, whose views the real-window tests compare with the Linux drill's
+// pictures of those measures; the program's own come from the clock.
 //
 // CALIBRO_TEST_READINGS lists the measures in millimetres, one a reading
 // ("23.6 23.74"); each reading's opening is seeded with a number from which
@@ -14,7 +13,8 @@
 // --zero-error in millimetres ("-0.14"): at each reading's start the
 // generator is set where the drill's draw of the zero error gives the next
 // of them. Readings after the list draw theirs from where the last reading
-// left the generator.
+// left the generator; a zero error that no state draws is named on
+// standard error.
 
 #include "display/command_line.h"
 #include "display/program.h"
