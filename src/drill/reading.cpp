@@ -76,7 +76,8 @@ void show_caliper(DrillRuntime& runtime)
     d.view_name = "calibro aperto";
     draw_overview_frame(runtime, 12);
     // The tick loop above left `tick` at 111.
-    step(runtime, line, [&] { seed_random(runtime, timer_seconds(runtime)); });
+    step(runtime, line,
+        [&] { seed_random(runtime, runtime.opening_seed ? runtime.opening_seed(runtime) : timer_seconds(runtime)); });
     step(runtime, line, [&] {
         const float product = (1 + d.tick) * (next_random(runtime) * 80);
         d.units = static_cast<float>(integer_part(product / (3 + d.tick)));
