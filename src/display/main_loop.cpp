@@ -49,7 +49,7 @@ public:
     void take_frame(std::uint64_t mark, std::optional<SteadyClock::time_point> wake_at) override
     {
         const SteadyClock::time_point now = SteadyClock::now();
-        if (!last_frame_ || now >= *last_frame_ + frame_interval) {
+        if (now >= last_frame_ + frame_interval) {
             if (produce_frame(runtime_)) {
                 last_frame_ = now;
             }
@@ -57,7 +57,7 @@ public:
         }
         // Drawing goes on faster than the display shows it: the rest of it
         // waits for the next refresh.
-        rest(mark, earlier(wake_at, *last_frame_ + frame_interval));
+        rest(mark, earlier(wake_at, last_frame_ + frame_interval));
     }
 
     void rest(std::uint64_t mark, std::optional<SteadyClock::time_point> wake_at) override
@@ -82,7 +82,8 @@ public:
 
 private:
     Runtime& runtime_;
-    std::optional<SteadyClock::time_point> last_frame_;
+    // The earliest time there is, before the first frame: that one is built at once.
+    SteadyClock::time_point last_frame_ = SteadyClock::time_point::min();
 };
 
 } // namespace
