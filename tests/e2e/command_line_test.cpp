@@ -4,7 +4,7 @@
 // the same number of Alt+Enter presses.
 
 #include "display/command_line.h"
-#include "running_program.h"
+#include "program_host.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "folder_contents.h"
 #include "platform/results_csv.h"
 #include "platform/results_file_name.h"
-#include "running_program.h"
+#include "program_host.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>

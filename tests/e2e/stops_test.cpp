@@ -4,7 +4,7 @@
 // of being sent. An open error-report box is left to the main loop's unit
 // tests, since the drill cannot be led into one by keys.
 
-#include "running_program.h"
+#include "program_host.h"
 
 #include <gtest/gtest.h>
 

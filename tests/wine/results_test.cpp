@@ -5,7 +5,6 @@
 #include "cups_server.h"
 #include "platform/results_csv.h"
 #include "platform/results_file_name.h"
-#include "running_program.h"
 #include "wine.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +24,10 @@ namespace fs = std::filesystem;
 class WineResults : public ProgramWindowTest {
 protected:
     WineResults()
+        : ProgramWindowTest(std::make_unique<WineHost>())
     {
-        program_command = { wine_run_script(), windows_program() };
-        keys_through_focus = true;
     }
-    void SetUp() override { ASSERT_TRUE(windows_build_present()); }
-
-    WinePrefix prefix;
+    void SetUp() override { ASSERT_TRUE(host->ready()); }
 };
 
 TEST_F(WineResults, ARoundWritesItsFileIntoAFolderNamedInAnotherScript)

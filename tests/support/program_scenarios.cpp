@@ -1,0 +1,225 @@
+#include "program_scenarios.h"
+
+#include "reading_support.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+TEST_P(ProgramScenarios, StartsAndShowsTheDrillPixelForPixel)
+{
+    ASSERT_NO_FATAL_FAILURE(host->start());
+    EXPECT_TRUE(window_has_size(host->server.display(), host->window, 640, 350, host->patient(10s)));
+    ASSERT_NO_FATAL_FAILURE(host->reach_title());
+}
+
+TEST_P(ProgramScenarios, TypedKeysLeadThroughTitleNameAndCount)
+{
+    ASSERT_NO_FATAL_FAILURE(host->start());
+    ASSERT_NO_FATAL_FAILURE(host->reach_count_screen());
+    host->press({ "plus" });
+    EXPECT_TRUE(host->shows("e2e_count_20"));
+}
+
+TEST_P(ProgramScenarios, YesToTheExitQuestionEndsAfterOneMoreKey)
+{
+    ASSERT_NO_FATAL_FAILURE(host->start());
+    ASSERT_NO_FATAL_FAILURE(host->ask_exit_question_at_title());
+    host->answer_yes_and_end_with_one_more_key();
+}
+
+// Alt+Enter walks the four full-screen positions, each the picture the
+// Linux program showed there, and the fifth press comes back to the window;
+// the drill sees none of the presses.
+TEST_P(ProgramScenarios, AltEnterWalksTheFullScreenPositionsAndComesBackAfterFivePresses)
+{
+    struct Position {
+        const char* reference;
+        int tolerance; // steps of 255 a channel may differ by (linear filtering rounds)
+        bool doubled; // the aspect kept, sharp: the picture doubled between black bars
+    };
+    const Position positions[] = {
+        { "display_mode_1280x1024_stretched", 0, false },
+        { "display_mode_1280x1024_stretched_smooth", 1, false },
+        { "display_mode_1280x1024_aspect", 0, true },
+        { "display_mode_1280x1024_aspect_smooth", 1, false },
+    };
+    const std::string& display = host->server.display();
+    ASSERT_NO_FATAL_FAILURE(host->start());
+    ASSERT_NO_FATAL_FAILURE(host->reach_title());
+    RgbImage title;
+    ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_title.png", title));
+    std::optional<RgbImage> shown = settled_capture(display, host->window);
+    ASSERT_TRUE(shown) << "the title does not stand still";
+    for (const Position& position : positions) {
+        SCOPED_TRACE(position.reference);
+        host->press({ "alt+Return" });
+        // Every step of the cycle changes the picture; waiting for that
+        // change and then for the picture to stand still makes sure the step
+        // landed, and that the window stayed in full screen.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const auto now = capture_window(display, host->window);
+                return now && (now->width != shown->width || now->pixels != shown->pixels);
+            },
+            host->patient(10s)))
+            << "Alt+Enter changed nothing";
+        ASSERT_TRUE(window_has_size(display, host->window, 1280, 1024, host->patient(5s))) << "no full screen";
+        shown = settled_capture(display, host->window);
+        ASSERT_TRUE(shown) << "no still full-screen picture";
+        EXPECT_TRUE(matches_golden(position.reference, *shown, position.tolerance));
+        if (position.doubled) {
+            EXPECT_TRUE(shows_doubled_between_bars(*shown, title));
+        }
+    }
+    host->press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(display, host->window, 640, 350, host->patient(5s)));
+    EXPECT_TRUE(host->shows("e2e_title"));
+    // The title still waits for its key.
+    host->press({ "space" });
+    EXPECT_TRUE(host->shows("e2e_name"));
+}
+
+// Pressed as soon as the window is there, the pause most likely stops the
+// opening animation halfway; the picture must stand still, and the next key
+// only resumes.
+TEST_P(PausingTheProgram, FreezesThePictureAndTheNextKeyOnlyResumes)
+{
+    const std::string& display = host->server.display();
+    ASSERT_NO_FATAL_FAILURE(host->start());
+    host->press({ GetParam().key });
+    // Time for the program to see the key and for the step under way to end.
+    std::this_thread::sleep_for(300ms);
+    const auto paused_at = capture_window(display, host->window);
+    std::this_thread::sleep_for(1500ms);
+    const auto later = capture_window(display, host->window);
+    ASSERT_TRUE(paused_at && later);
+    if (equals_reference(*paused_at, "e2e_animation_end")) {
+        GTEST_SKIP() << "the animation was over before the pause took effect: a still picture proves nothing";
+    }
+    if (paused_at->pixels != later->pixels) {
+        const std::string base = test_output_directory() + "/pause-" + host_of(GetParam()).name + "-" + GetParam().name;
+        ADD_FAILURE() << "the picture changed while paused; see " << base << "-before.png and -after.png";
+        (void)write_png(base + "-before.png", *paused_at);
+        (void)write_png(base + "-after.png", *later);
+    }
+
+    host->press({ "space" });
+    EXPECT_TRUE(host->shows("e2e_animation_end"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(host->shows("e2e_animation_end", 0ms)) << "the resuming key went on to the animation's prompt";
+    host->press({ "space" });
+    EXPECT_TRUE(host->shows("e2e_title"));
+}
+
+void ProgramOnAnItalianKeyboard::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(ScenarioOnHost::SetUp());
+    ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
+    ASSERT_NO_FATAL_FAILURE(host->print_on(cups));
+    // The program reads the layout from the X server as it starts.
+    const CommandOutput layout = run_on_display(host->server.display(), { "setxkbmap", "-layout", "it" });
+    ASSERT_EQ(layout.status, 0) << layout.errors;
+}
+
+// The keyboard's ò and è keys (é is Shift with è), and ë, an emoji and a
+// kanji, which the layout lacks and xdotool types on a spare key. The drill
+// makes the ASCII letters upper case and leaves the others alone; each
+// accented letter shows on the name form and the statistics and prints with
+// its own code page 437 glyph, and what that code page lacks is not typed.
+TEST_P(ProgramOnAnItalianKeyboard, AccentedLettersShowAndPrintAsTyped)
+{
+    // Niccolò Zoë José, as the code page's bytes: ò 0x95, ë 0x89, é 0x82.
+    const std::string name = "NICCOL\x95 ZO\x89 JOS\x82";
+    ASSERT_NO_FATAL_FAILURE(host->start());
+    ASSERT_NO_FATAL_FAILURE(host->reach_title());
+    host->press({ "space" });
+    ASSERT_TRUE(host->shows("e2e_name"));
+    host->press({ "N", "i", "c", "c", "o", "l", "ograve", "U1F600", "space", "Z", "o", "ediaeresis", "U6F22", "space",
+        "J", "o", "s", "eacute", "Return" });
+    // The name field starts in column 15 of row 5, the question below it.
+    std::vector<std::string> rows;
+    EXPECT_TRUE(wait_until([&] {
+        rows = host->rows();
+        return rows.size() == 25 && rows[5].starts_with(" CONFERMI ? [S/N]");
+    })) << rows_as_text(rows);
+    ASSERT_EQ(rows.size(), 25U);
+    EXPECT_EQ(trimmed(rows[4]), "  NOME ALUNNO:" + name);
+    host->press({ "s" });
+    ASSERT_TRUE(host->shows("e2e_count"));
+    ASSERT_NO_FATAL_FAILURE(host->answer_ten_readings());
+    EXPECT_TRUE(host->has_text("NOME:" + name)) << rows_as_text(host->rows());
+
+    // "S" to the print question: the drill has written the report on the
+    // printer page once the question is gone, and closing the window prints it.
+    host->press({ "s" });
+    ASSERT_TRUE(wait_until([&] { return !host->has_text("STAMPARE I RISULTATI?"); }, host->patient(10s)));
+    ASSERT_TRUE(request_window_close(host->server.display(), host->window));
+    EXPECT_EQ(host->program->wait_for_exit(host->patient(10s)), std::optional<int>(0));
+    std::vector<std::string> printed;
+    ASSERT_NO_FATAL_FAILURE(host->read_printed_rows(cups, 4, printed));
+    ASSERT_EQ(printed.size(), 4U);
+    EXPECT_EQ(printed[3], std::string(26, ' ') + "NOME:" + name);
+}
+
+void start_for_the_session_end(ProgramHost& host, bool report_pending, bool error_report_open)
+{
+    if (report_pending) {
+        host.program_command = host.pending_report_command();
+    }
+    if (error_report_open) {
+        setenv("CALIBRO_TEST_UNHANDLED_ERROR", "5", 1);
+    }
+    host.start();
+    unsetenv("CALIBRO_TEST_UNHANDLED_ERROR");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    if (error_report_open) {
+        ASSERT_TRUE(find_window_by_title(
+            host.server.display(), "Unhandled Error #5 - " + host.pending_report_name(), host.patient(10s)));
+        return;
+    }
+    ASSERT_TRUE(host.shows("e2e_animation_end", host.patient(10s)));
+}
+
+void SessionEndCases::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(ScenarioOnHost::SetUp());
+    ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
+    ASSERT_NO_FATAL_FAILURE(host->print_on(cups));
+}
+
+TEST_P(SessionEndCases, EndsThroughTheShutdownThatPrintsAPendingPage)
+{
+    const SessionEndCase& c = GetParam();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start_for_the_session_end(*host, c.report_pending, c.error_report_open));
+    if (c.report_pending && !c.error_report_open) {
+        // Before the page's ten quiet seconds, so that only the end can print it.
+        ASSERT_LT(std::chrono::steady_clock::now() - started, 8s) << "the program took too long to start to tell";
+    }
+    const auto ending = std::chrono::steady_clock::now();
+    c.end_session(*host);
+    const std::optional<int> status = host->program->wait_for_exit(c.exit_within);
+    const auto took = std::chrono::steady_clock::now() - ending;
+    std::cout << "from the end of the session to the program's end: " << std::chrono::duration<double>(took).count()
+              << " s\n";
+    EXPECT_EQ(status, std::optional<int>(c.status));
+    EXPECT_LT(took, c.exit_within);
+    if (!c.report_pending) {
+        EXPECT_TRUE(cups.wait_for_captures(1, 1s).empty()) << "a page was printed with no report";
+        return;
+    }
+    std::vector<std::string> rows;
+    ASSERT_NO_FATAL_FAILURE(host->read_printed_rows(cups, 5, rows));
+    ASSERT_EQ(rows.size(), 5U);
+    EXPECT_EQ(rows[0], "       *******************   STATISTICHE  *********************");
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2], "NUMERO LETTURE: 10     NUMERO ERRORI: 3");
+    EXPECT_EQ(rows[3], "                          NOME:MARIO");
+    EXPECT_EQ(rows[4], "") << "the page holds the report alone";
+}

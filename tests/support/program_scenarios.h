@@ -1,0 +1,104 @@
+#pragma once
+// The scenarios that the Linux program and the Windows program under Wine
+// both play in their windows, each said once (program_scenarios.cpp) and
+// run on a host (program_host.h) by the test program that instantiates its
+// suite with that host: tests/e2e with on_linux, tests/wine with under_wine.
+// A scenario holds each host to the same reference pictures and texts.
+//
+// program_scenarios.cpp is built into those two test programs, not into the
+// support library: a library's object that no one calls into is not
+// linked, and its tests would not be registered.
+
+#include "cups_server.h"
+#include "program_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+
+// The host a case runs on.
+[[nodiscard]] inline const HostMaker& host_of(const HostMaker& maker)
+{
+    return maker;
+}
+
+// A fresh host of the case's kind for each test.
+template <typename Case> class ScenarioOnHost : public ::testing::TestWithParam<Case> {
+protected:
+    ScenarioOnHost()
+        : host(host_of(this->GetParam()).make())
+    {
+    }
+    void SetUp() override { ASSERT_TRUE(host->ready()); }
+    // Ends the program before anything else the test set up goes away.
+    void TearDown() override { host->program.reset(); }
+
+    std::unique_ptr<ProgramHost> host;
+};
+
+// Start-up, the screens reached by typed keys, the exit question and the
+// full-screen cycle.
+class ProgramScenarios : public ScenarioOnHost<HostMaker> { };
+
+// The pause, by one of the keys that pause on the host.
+struct PauseCase {
+    HostMaker host;
+    const char* key; // for xdotool
+    const char* name;
+};
+
+[[nodiscard]] inline const HostMaker& host_of(const PauseCase& c)
+{
+    return c.host;
+}
+
+inline void PrintTo(const PauseCase& c, std::ostream* out)
+{
+    *out << c.host.name << " " << c.name;
+}
+
+class PausingTheProgram : public ScenarioOnHost<PauseCase> { };
+
+// A name typed on an Italian keyboard, printed on a private print server.
+class ProgramOnAnItalianKeyboard : public ScenarioOnHost<HostMaker> {
+protected:
+    void SetUp() override;
+
+    CupsServer cups;
+};
+
+// The end of the session while a report waits for its ten quiet seconds,
+// in one of the ways the host's session can end.
+struct SessionEndCase {
+    const char* name;
+    HostMaker host;
+    void (*end_session)(ProgramHost& host);
+    bool report_pending;
+    int status;
+    std::chrono::milliseconds exit_within;
+    bool error_report_open = false; // the error report's box stands over the window
+};
+
+[[nodiscard]] inline const HostMaker& host_of(const SessionEndCase& c)
+{
+    return c.host;
+}
+
+inline void PrintTo(const SessionEndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SessionEndCases : public ScenarioOnHost<SessionEndCase> {
+protected:
+    void SetUp() override;
+
+    CupsServer cups;
+};
+
+// Starts the host's program, with a report pending on its printer page or
+// not, and with the error report's box open over it or not; returns once the
+// animation has ended or the box is up.
+void start_for_the_session_end(ProgramHost& host, bool report_pending, bool error_report_open = false);
