@@ -84,8 +84,7 @@ void ProgramHost::answer_ten_readings()
             << "reading " << reading << ":\n"
             << rows_as_text(rows());
         press({ "1", "Return", "s" });
-        ASSERT_TRUE(
-            wait_until([&] { return has_text("RISPOSTA ESATTA") || has_text("RISPOSTA ERRATA"); }, scaled(10s)))
+        ASSERT_TRUE(wait_until([&] { return has_text("RISPOSTA ESATTA") || has_text("RISPOSTA ERRATA"); }, scaled(10s)))
             << "no verdict for reading " << reading;
         press({ "space" });
         ASSERT_TRUE(wait_until([&] { return !has_text("INSERIRE RISPOSTA"); }, scaled(10s)))

@@ -179,8 +179,8 @@ void WineHost::read_printed_rows(const CupsServer& cups, int count, std::vector<
     EXPECT_EQ(jobs[0].title, "Document");
     EXPECT_TRUE(cups.wait_for_captures(2, 1s).size() == 1U) << "more than one job";
     static std::atomic<int> sheets { 0 };
-    const std::string rendered = test_output_directory() + "/wine-sheet-" + std::to_string(getpid()) + "-"
-        + std::to_string(sheets++) + ".png";
+    const std::string rendered
+        = test_output_directory() + "/wine-sheet-" + std::to_string(getpid()) + "-" + std::to_string(sheets++) + ".png";
     const CommandOutput gs = run_on_display("",
         { "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r300", "-o", rendered,
             jobs[0].document.string() },

@@ -21,7 +21,8 @@ namespace {
 INSTANTIATE_TEST_SUITE_P(Wine, ProgramScenarios, ::testing::Values(under_wine));
 // Ctrl with Num Lock pauses too (seen through the Num Lock toggle the window follows).
 INSTANTIATE_TEST_SUITE_P(Wine, PausingTheProgram,
-    ::testing::Values(PauseCase { under_wine, "Pause", "Pause" }, PauseCase { under_wine, "ctrl+Num_Lock", "CtrlNumLock" }),
+    ::testing::Values(
+        PauseCase { under_wine, "Pause", "Pause" }, PauseCase { under_wine, "ctrl+Num_Lock", "CtrlNumLock" }),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 // A name typed on an Italian keyboard shows and prints as on Linux.
