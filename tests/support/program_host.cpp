@@ -3,6 +3,8 @@
 #include "pwg_sheet.h"
 #include "reading_support.h"
 
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 void ProgramHost::start(const std::vector<std::string>& arguments)
@@ -125,6 +127,16 @@ LinuxHost::LinuxHost(ScreenSize screen)
 std::vector<std::string> LinuxHost::pending_report_command() const
 {
     return { CALIBRO_PENDING_REPORT_PROGRAM };
+}
+
+std::optional<std::string> LinuxHost::computer_name() const
+{
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) {
+        return std::nullopt;
+    }
+    const std::string name = host;
+    return name.substr(0, name.find('.'));
 }
 
 void LinuxHost::print_on(const CupsServer& cups)

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,23 @@ public:
     // the name it shows in its boxes' captions.
     [[nodiscard]] virtual std::vector<std::string> pending_report_command() const = 0;
     [[nodiscard]] virtual std::string pending_report_name() const = 0;
+
+    // A folder as the program is told it on its command line.
+    [[nodiscard]] virtual std::string folder_for_program(const std::filesystem::path& folder) const
+    {
+        return folder.string();
+    }
+    // The name the program finds for its computer, where the test can know it beforehand.
+    [[nodiscard]] virtual std::optional<std::string> computer_name() const { return std::nullopt; }
+    // Where the program keeps a round that its results folder did not take,
+    // when the user's data folder is `data_home` (XDG_DATA_HOME); nothing
+    // where the host keeps it elsewhere.
+    [[nodiscard]] virtual std::optional<std::filesystem::path> pending_results_folder(
+        const std::filesystem::path& data_home) const
+    {
+        static_cast<void>(data_home);
+        return std::nullopt;
+    }
 
     // Makes `cups`, which has a default queue, the printer of the programs
     // started from now on.
@@ -97,6 +116,12 @@ public:
 
     [[nodiscard]] std::vector<std::string> pending_report_command() const override;
     [[nodiscard]] std::string pending_report_name() const override { return "calibro_pending_report"; }
+    [[nodiscard]] std::optional<std::string> computer_name() const override;
+    [[nodiscard]] std::optional<std::filesystem::path> pending_results_folder(
+        const std::filesystem::path& data_home) const override
+    {
+        return data_home / "calibro" / "pending";
+    }
     void print_on(const CupsServer& cups) override;
     void read_printed_rows(const CupsServer& cups, int count, std::vector<std::string>& rows) override;
 

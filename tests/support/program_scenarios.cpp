@@ -1,5 +1,8 @@
 #include "program_scenarios.h"
 
+#include "folder_contents.h"
+#include "platform/results_csv.h"
+#include "platform/results_file_name.h"
 #include "reading_support.h"
 
 #include <cstdlib>
@@ -165,6 +168,78 @@ TEST_P(ProgramOnAnItalianKeyboard, AccentedLettersShowAndPrintAsTyped)
     ASSERT_NO_FATAL_FAILURE(host->read_printed_rows(cups, 4, printed));
     ASSERT_EQ(printed.size(), 4U);
     EXPECT_EQ(printed[3], std::string(26, ' ') + "NOME:" + name);
+}
+
+void ResultsFolderScenarios::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(ScenarioOnHost::SetUp());
+    ASSERT_EQ(setenv("XDG_DATA_HOME", data_home.path().c_str(), 1), 0);
+}
+
+void ResultsFolderScenarios::TearDown()
+{
+    ScenarioOnHost::TearDown();
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST_P(ResultsFolderScenarios, ARoundLeavesItsFileInTheFolder)
+{
+    namespace fs = std::filesystem;
+    const ResultsFolderCase& c = GetParam();
+    const fs::path folder = share.path() / c.folder;
+    fs::create_directory(folder);
+    // Started from the share: the program moves into its own folder as it
+    // starts, and a folder named from the share must still be found.
+    const fs::path here = fs::current_path();
+    fs::current_path(share.path());
+    host->start(
+        { "--results=" + (c.named_from_the_start_folder ? std::string(c.folder) : host->folder_for_program(folder)) });
+    fs::current_path(here);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(host->play_ten_readings_to_the_print_question());
+    ASSERT_TRUE(wait_until([&] { return names_in(folder).size() == 1; }, host->patient(10s)))
+        << host->program->standard_error();
+    const std::string name = names_in(folder)[0];
+    EXPECT_TRUE(is_results_file_name(name)) << name;
+
+    const std::string text = text_of(folder / name);
+    const std::optional<std::vector<std::vector<std::string>>> rows = read_csv(text);
+    ASSERT_TRUE(rows) << text;
+    ASSERT_EQ(rows->size(), 11U);
+    const std::vector<std::string>& round = (*rows)[0];
+    ASSERT_EQ(round.size(), 8U);
+    EXPECT_EQ(round_row_of_file(text), std::optional<std::vector<std::string>>(round)) << text;
+    EXPECT_EQ(name.substr(8, 10), round[0]) << "the date of the name and of the row";
+    EXPECT_FALSE(round[2].empty()) << "the computer's name";
+    EXPECT_TRUE(name.find("-" + computer_name_part(round[2]) + "-") != std::string::npos) << name;
+    EXPECT_TRUE(name.ends_with("-" + computer_name_part(host->computer_name().value_or(round[2])) + "-mario.csv"))
+        << name;
+    EXPECT_EQ(round[3], "MARIO");
+    EXPECT_EQ(round[4], "NONIO 1/20");
+    EXPECT_EQ(round[5], "10");
+    int errors = 0;
+    for (int i = 1; i <= 10; ++i) {
+        const std::vector<std::string>& reading = (*rows)[static_cast<std::size_t>(i)];
+        ASSERT_EQ(reading.size(), 4U);
+        EXPECT_EQ(reading[0], std::to_string(i));
+        EXPECT_EQ(reading[2], "1");
+        EXPECT_EQ(reading[3], reading[1] == "1" ? "ESATTA" : "ERRATA") << "measure " << reading[1];
+        errors += reading[3] == "ERRATA" ? 1 : 0;
+        EXPECT_EQ(reading[1].find('.'), std::string::npos) << "the decimal comma: " << reading[1];
+    }
+    EXPECT_EQ(round[6], std::to_string(errors));
+    EXPECT_EQ(round[7], share_right(10, errors));
+
+    // "N" to the print question writes nothing more.
+    host->press({ "n" });
+    ASSERT_TRUE(request_window_close(host->server.display(), host->window));
+    EXPECT_EQ(host->program->wait_for_exit(host->patient(10s)), std::optional<int>(0));
+    EXPECT_EQ(names_in(folder).size(), 1U);
+    if (const std::optional<fs::path> pending = host->pending_results_folder(data_home.path())) {
+        EXPECT_TRUE(names_in(*pending).empty());
+    }
+    EXPECT_EQ(host->program->standard_error().find("calibro: results"), std::string::npos)
+        << host->program->standard_error();
 }
 
 void start_for_the_session_end(ProgramHost& host, bool report_pending, bool error_report_open)

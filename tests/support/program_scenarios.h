@@ -69,6 +69,35 @@ protected:
     CupsServer cups;
 };
 
+// A round played with a results folder, started from the folder above it
+// with a folder named in the case's way.
+struct ResultsFolderCase {
+    const char* name;
+    HostMaker host;
+    const char* folder; // in the share
+    bool named_from_the_start_folder; // else as the host names the whole path
+};
+
+[[nodiscard]] inline const HostMaker& host_of(const ResultsFolderCase& c)
+{
+    return c.host;
+}
+
+inline void PrintTo(const ResultsFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ResultsFolderScenarios : public ScenarioOnHost<ResultsFolderCase> {
+protected:
+    // The user's data folder is the test's own, where the host keeps pending rounds there.
+    void SetUp() override;
+    void TearDown() override;
+
+    TemporaryDirectory share;
+    TemporaryDirectory data_home;
+};
+
 // The end of the session while a report waits for its ten quiet seconds,
 // in one of the ways the host's session can end.
 struct SessionEndCase {

@@ -2,6 +2,7 @@
 
 #include "reading_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,13 @@ WineHost::~WineHost()
 std::vector<std::string> WineHost::pending_report_command() const
 {
     return { wine_run_script(), windows_build_directory() + "/tests/calibro_pending_report.exe" };
+}
+
+std::string WineHost::folder_for_program(const std::filesystem::path& folder) const
+{
+    std::string windows_folder = "Z:" + folder.string();
+    std::replace(windows_folder.begin(), windows_folder.end(), '/', '\\');
+    return windows_folder;
 }
 
 void WineHost::print_on(const CupsServer& cups)

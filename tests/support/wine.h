@@ -82,10 +82,12 @@ public:
     // Each of Wine's answers goes through its server and the emulated system's own layers.
     [[nodiscard]] std::chrono::milliseconds patient(std::chrono::milliseconds limit) const override
     {
-        return 3 * limit;
+        return 3 * scaled(limit);
     }
     [[nodiscard]] std::vector<std::string> pending_report_command() const override;
     [[nodiscard]] std::string pending_report_name() const override { return "calibro_pending_report.exe"; }
+    // Wine's drive Z: is the Linux file system's root.
+    [[nodiscard]] std::string folder_for_program(const std::filesystem::path& folder) const override;
     void print_on(const CupsServer& cups) override;
     void read_printed_rows(const CupsServer& cups, int count, std::vector<std::string>& rows) override;
 

@@ -28,6 +28,13 @@ INSTANTIATE_TEST_SUITE_P(Wine, PausingTheProgram,
 // A name typed on an Italian keyboard shows and prints as on Linux.
 INSTANTIATE_TEST_SUITE_P(Wine, ProgramOnAnItalianKeyboard, ::testing::Values(under_wine));
 
+// A round's results file, in a folder named in Russian with an accent, by
+// its whole path on drive Z:.
+INSTANTIATE_TEST_SUITE_P(Wine, ResultsFolderScenarios,
+    ::testing::Values(ResultsFolderCase {
+        "FolderNamedInAnotherScript", under_wine, "\xD0\xBA\xD0\xBB\xD0\xB0\xD1\x81\xD1\x81\xD1\x8B \xC3\xA8", false }),
+    [](const ::testing::TestParamInfo<ResultsFolderCase>& info) { return std::string(info.param.name); });
+
 class WineProgramWindow : public ProgramWindowTest {
 protected:
     WineProgramWindow()
