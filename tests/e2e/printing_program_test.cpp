@@ -96,67 +96,12 @@ TEST_F(PrintingProgram, AFrozenServerHoldsTheShutdownNoLongerThanThePrintTimeOut
     EXPECT_EQ(errors.find(report, found + 1), std::string::npos) << "more than one line: " << errors;
 }
 
-// The next student types a name while the report of the one before waits
-// for a print server that has frozen (SIGSTOP) just before the page's ten
-// quiet seconds end, and thaws three seconds later: each letter shows at
-// once, and the page is printed once after the thaw, with no line about it.
-// A sanitizer's slower build gets a longer freeze to type the letters in.
-class PrintServerHanging : public ProgramWindowTest {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
-        host->print_on(cups);
-        program_command = host->pending_report_command();
-    }
-
-    CupsServer cups;
-};
-
-TEST_F(PrintServerHanging, LettersShowAtOnceAndThePageIsPrintedOnceAfterTheThaw)
-{
-    using SteadyClock = std::chrono::steady_clock;
-    // The page has been waiting since before the window opened.
-    const auto started = SteadyClock::now();
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_NO_FATAL_FAILURE(reach_title());
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
-    std::this_thread::sleep_until(started + 9s);
-    ASSERT_TRUE(cups.wait_for_captures(1, 0ms).empty()) << "printed before the server froze";
-    cups.pause();
-    const auto frozen = SteadyClock::now();
-
-    // From here the page's try waits on the frozen server.
-    std::this_thread::sleep_until(started + 10500ms);
-    std::string typed;
-    std::vector<double> latencies;
-    for (const char* letter : { "l", "u", "c", "a" }) {
-        const auto pressed = SteadyClock::now();
-        press({ letter });
-        typed += static_cast<char>(std::toupper(static_cast<unsigned char>(*letter)));
-        const bool shown
-            = wait_until([&] { return window_has_text(server.display(), window, typed); }, scaled(5s), 5ms);
-        latencies.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - pressed).count());
-        EXPECT_TRUE(shown) << typed;
-    }
-    const double frozen_seconds = std::chrono::duration<double>(SteadyClock::now() - frozen).count();
-    std::this_thread::sleep_until(frozen + scaled(3s));
-    cups.resume();
-    std::cout << "key to text seen (ms, polled):";
-    for (const double latency : latencies) {
-        std::cout << " " << latency;
-        EXPECT_LT(latency, 1000.0 * time_limit_factor) << "a letter waited for the printer";
-    }
-    std::cout << "; all typed " << frozen_seconds << " s into the freeze\n";
-    EXPECT_LT(frozen_seconds, 3.0 * time_limit_factor) << "the letters were not all typed while the server was frozen";
-
-    const std::vector<CapturedJob> captured = cups.wait_for_captures(1, scaled(20s));
-    ASSERT_EQ(captured.size(), 1U) << "the page was not printed after the thaw";
-    EXPECT_EQ(cups.wait_for_captures(2, 3s).size(), 1U) << "the page was printed twice";
-    ASSERT_TRUE(request_window_close(server.display(), window));
-    EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
-    EXPECT_EQ(program->standard_error().find("not printed"), std::string::npos) << program->standard_error();
-}
+// The print server freezes just before the page's ten quiet seconds end
+// and thaws three seconds later; the letters come once the page's try
+// waits on it. A sanitizer's slower build gets a longer freeze to type the
+// letters in.
+INSTANTIATE_TEST_SUITE_P(Linux, PrintServerHanging,
+    ::testing::Values(FrozenPrintServerCase { "ThreeSecondFreeze", on_linux, scaled(3s), 10500ms, "LUCA", 0ms, true }),
+    [](const ::testing::TestParamInfo<FrozenPrintServerCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "platform/results_file_name.h"
 #include "reading_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -297,4 +299,71 @@ TEST_P(SessionEndCases, EndsThroughTheShutdownThatPrintsAPendingPage)
     EXPECT_EQ(rows[2], "NUMERO LETTURE: 10     NUMERO ERRORI: 3");
     EXPECT_EQ(rows[3], "                          NOME:MARIO");
     EXPECT_EQ(rows[4], "") << "the page holds the report alone";
+}
+
+void PrintServerHanging::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(ScenarioOnHost::SetUp());
+    ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
+    ASSERT_NO_FATAL_FAILURE(host->print_on(cups));
+    host->program_command = host->pending_report_command();
+}
+
+// Each letter shows at once, and the page is printed once after the thaw,
+// with no line about it.
+TEST_P(PrintServerHanging, LettersShowAtOnceAndThePageIsPrintedOnceAfterTheThaw)
+{
+    using SteadyClock = std::chrono::steady_clock;
+    const FrozenPrintServerCase& c = GetParam();
+    // The page has been waiting since before the window opened.
+    const auto started = SteadyClock::now();
+    ASSERT_NO_FATAL_FAILURE(host->start());
+    ASSERT_TRUE(host->shows("e2e_animation_end", host->patient(10s)));
+    host->press({ "space" });
+    ASSERT_TRUE(host->shows("e2e_title"));
+    host->press({ "space" });
+    ASSERT_TRUE(host->shows("e2e_name"));
+    ASSERT_LT(SteadyClock::now() - started, 9s) << "the program took too long to start to tell";
+    std::this_thread::sleep_until(started + 9s);
+    ASSERT_TRUE(cups.wait_for_captures(1, 0ms).empty()) << "printed before the server froze";
+    cups.pause();
+    const auto frozen = SteadyClock::now();
+
+    std::this_thread::sleep_until(started + c.first_letter);
+    std::string typed;
+    std::vector<double> latencies;
+    for (const char letter : std::string(c.letters)) {
+        if (!c.every_letter_in_the_freeze && SteadyClock::now() >= frozen + c.freeze) {
+            break;
+        }
+        const auto pressed = SteadyClock::now();
+        host->press({ std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))) });
+        typed += letter;
+        const bool shown = wait_until([&] { return host->has_text(typed); }, host->patient(5s), 5ms);
+        latencies.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - pressed).count());
+        EXPECT_TRUE(shown) << typed;
+        EXPECT_LT(latencies.back(), 1000.0 * time_limit_factor)
+            << "letter " << typed.size() << " waited for the printer";
+        std::this_thread::sleep_until(pressed + c.between_letters);
+    }
+    const auto typing_ended = SteadyClock::now();
+    std::this_thread::sleep_until(frozen + c.freeze);
+    cups.resume();
+    std::cout << "key to text seen (ms, polled):";
+    for (const double latency : latencies) {
+        std::cout << " " << latency;
+    }
+    std::cout << "; " << typed.size() << " letters typed, the last "
+              << std::chrono::duration<double>(typing_ended - frozen).count() << " s into the freeze\n";
+    if (c.every_letter_in_the_freeze) {
+        EXPECT_LT(typing_ended, frozen + c.freeze) << "the letters were not all typed while the server was frozen";
+    }
+
+    const std::vector<CapturedJob> captured = cups.wait_for_captures(1, host->patient(20s));
+    ASSERT_EQ(captured.size(), 1U) << "the page was not printed after the thaw";
+    EXPECT_EQ(cups.wait_for_captures(2, 3s).size(), 1U) << "the page was printed twice";
+    ASSERT_TRUE(request_window_close(host->server.display(), host->window));
+    EXPECT_EQ(host->program->wait_for_exit(host->patient(10s)), std::optional<int>(0));
+    EXPECT_EQ(host->program->standard_error().find("not printed"), std::string::npos)
+        << host->program->standard_error();
 }

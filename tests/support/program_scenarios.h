@@ -127,6 +127,36 @@ protected:
     CupsServer cups;
 };
 
+// The next student types a name while the report of the one before waits
+// for a print server that freezes (SIGSTOP) just before the page's ten
+// quiet seconds end, and thaws later.
+struct FrozenPrintServerCase {
+    const char* name;
+    HostMaker host;
+    std::chrono::milliseconds freeze; // from the freeze to the thaw
+    std::chrono::milliseconds first_letter; // from the program's start
+    const char* letters; // typed in lower case, shown in upper case
+    std::chrono::milliseconds between_letters; // from one press to the next
+    bool every_letter_in_the_freeze; // else the letters stop at the thaw
+};
+
+[[nodiscard]] inline const HostMaker& host_of(const FrozenPrintServerCase& c)
+{
+    return c.host;
+}
+
+inline void PrintTo(const FrozenPrintServerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PrintServerHanging : public ScenarioOnHost<FrozenPrintServerCase> {
+protected:
+    void SetUp() override;
+
+    CupsServer cups;
+};
+
 // Starts the host's program, with a report pending on its printer page or
 // not, and with the error report's box open over it or not; returns once the
 // animation has ended or the box is up.

@@ -113,55 +113,12 @@ TEST_F(WineSessionEnd, ACriticalErrorEndsTheProgramOnlyOnceThePageHandedOverIsPr
     }
 }
 
-// The Windows program's report waits for a print server that freezes
-// (SIGSTOP) before the page's ten quiet seconds end and thaws eight seconds
-// later, a span that holds the page's first try whatever Wine's start-up
-// took; a student types a letter every half second meanwhile. Each letter
-// shows at once, and the page is printed once after the thaw.
-class WinePrintServerHanging : public WineSessionEnd { };
-
-TEST_F(WinePrintServerHanging, LettersShowAtOnceAndThePageIsPrintedOnceAfterTheThaw)
-{
-    using SteadyClock = std::chrono::steady_clock;
-    const auto started = SteadyClock::now();
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", scaled(20s)));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
-    ASSERT_LT(SteadyClock::now() - started, 9s) << "the program took too long to start to tell";
-    std::this_thread::sleep_until(started + 9s);
-    ASSERT_TRUE(cups.wait_for_captures(1, 0ms).empty()) << "printed before the server froze";
-    cups.pause();
-    const auto frozen = SteadyClock::now();
-
-    std::string typed;
-    double slowest = 0.0;
-    for (const char letter : std::string("ABCDEFGHIJKLMNOP")) {
-        if (SteadyClock::now() >= frozen + 8s) {
-            break;
-        }
-        const auto pressed = SteadyClock::now();
-        press({ std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))) });
-        typed += letter;
-        const bool shown
-            = wait_until([&] { return window_has_text(server.display(), window, typed); }, scaled(20s), 5ms);
-        const double latency = std::chrono::duration<double, std::milli>(SteadyClock::now() - pressed).count();
-        slowest = std::max(slowest, latency);
-        ASSERT_TRUE(shown) << typed;
-        EXPECT_LT(latency, 1000.0 * time_limit_factor) << "letter " << typed.size() << " waited for the printer";
-        std::this_thread::sleep_until(pressed + 500ms);
-    }
-    std::this_thread::sleep_until(frozen + 8s);
-    cups.resume();
-    std::cout << typed.size() << " letters typed into the freeze; the slowest showed after " << slowest << " ms\n";
-
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(60s));
-    ASSERT_EQ(jobs.size(), 1U) << "the page was not printed after the thaw";
-    EXPECT_EQ(cups.wait_for_captures(2, 3s).size(), 1U) << "the page was printed twice";
-    const std::string errors = program->standard_error();
-    EXPECT_EQ(errors.find("not printed"), std::string::npos) << errors;
-}
+// The Windows program's print server thaws eight seconds after it froze,
+// a span that holds the page's first try whatever Wine's start-up took; a
+// student types a letter every half second meanwhile.
+INSTANTIATE_TEST_SUITE_P(Wine, PrintServerHanging,
+    ::testing::Values(
+        FrozenPrintServerCase { "EightSecondFreeze", under_wine, 8s, 9s, "ABCDEFGHIJKLMNOP", 500ms, false }),
+    [](const ::testing::TestParamInfo<FrozenPrintServerCase>& info) { return std::string(info.param.name); });
 
 } // namespace
