@@ -44,6 +44,9 @@ public:
     [[nodiscard]] virtual std::vector<std::string> pending_report_command() const = 0;
     [[nodiscard]] virtual std::string pending_report_name() const = 0;
 
+    // What the program wrote on standard error, less what the host's own
+    // layers write there whatever the program does.
+    [[nodiscard]] virtual std::string own_standard_error(const std::string& errors) const { return errors; }
     // A folder as the program is told it on its command line.
     [[nodiscard]] virtual std::string folder_for_program(const std::filesystem::path& folder) const
     {

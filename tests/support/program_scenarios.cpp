@@ -122,6 +122,79 @@ TEST_P(PausingTheProgram, FreezesThePictureAndTheNextKeyOnlyResumes)
     EXPECT_TRUE(host->shows("e2e_title"));
 }
 
+namespace {
+
+// A capture that has stood still for three looks in a row, 300 ms apart.
+std::optional<RgbImage> still_capture(const std::string& display, WindowId window)
+{
+    std::optional<RgbImage> last;
+    int same = 0;
+    const bool settled = wait_until(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            std::optional<RgbImage> now = capture_window(display, window);
+            same
+                = now && last && now->width == last->width && now->height == last->height && now->pixels == last->pixels
+                ? same + 1
+                : 0;
+            last = std::move(now);
+            return same >= 2;
+        },
+        15s);
+    return settled ? last : std::nullopt;
+}
+
+} // namespace
+
+// The start's picture is the one the window reaches with as many Alt+Enter
+// presses, and Alt+Enter goes on through the cycle from there to the window.
+TEST_P(ProgramStartingInFullScreen, ShowsWhatAsManyAltEnterPressesShowAndCyclesOnToTheWindow)
+{
+    const FullScreenStart& start = GetParam();
+    const std::string& display = host->server.display();
+    ASSERT_NO_FATAL_FAILURE(host->start(start.arguments));
+    ASSERT_TRUE(window_has_size(display, host->window, 1280, 1024, host->patient(10s))) << "not in full screen";
+    const std::optional<RgbImage> started = still_capture(display, host->window);
+    ASSERT_TRUE(started) << "the full-screen picture never stood still";
+    if (start.presses == 3) {
+        // The aspect kept: the picture doubled between black bars.
+        RgbImage animation_end;
+        ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_animation_end.png", animation_end));
+        EXPECT_TRUE(shows_doubled_between_bars(*started, animation_end));
+    }
+    for (int position = start.presses + 1; position < 5; ++position) {
+        host->press({ "alt+Return" });
+        std::this_thread::sleep_for(300ms); // time for the key to act before looking
+        EXPECT_TRUE(window_has_size(display, host->window, 1280, 1024, 0ms)) << "left full screen at " << position;
+    }
+    host->press({ "alt+Return" });
+    EXPECT_TRUE(window_has_size(display, host->window, 640, 350, host->patient(5s)));
+    EXPECT_TRUE(host->shows("e2e_animation_end"));
+    ASSERT_TRUE(request_window_close(display, host->window));
+    EXPECT_EQ(host->program->wait_for_exit(host->patient(5s)), std::optional<int>(0));
+    EXPECT_EQ(host->program->standard_output(), "");
+    EXPECT_EQ(host->own_standard_error(host->program->standard_error()), "") << host->program->standard_error();
+
+    ASSERT_NO_FATAL_FAILURE(host->start());
+    ASSERT_TRUE(host->shows("e2e_animation_end"));
+    for (int pressed_so_far = 0; pressed_so_far < start.presses; ++pressed_so_far) {
+        host->press({ "alt+Return" });
+    }
+    // Compared once it stands still, so that a picture on the way (the first
+    // press's, say) cannot pass for the last one's.
+    ASSERT_TRUE(window_has_size(display, host->window, 1280, 1024, host->patient(10s))) << "not in full screen";
+    const std::optional<RgbImage> pressed = still_capture(display, host->window);
+    ASSERT_TRUE(pressed) << "the picture after the presses never stood still";
+    const bool same
+        = pressed->width == started->width && pressed->height == started->height && pressed->pixels == started->pixels;
+    if (!same) {
+        const std::string base = test_output_directory() + "/fullscreen-" + host_of(start).name + "-" + start.name;
+        ADD_FAILURE() << "the start differs from " << start.presses << " presses; see " << base << "-*.png";
+        (void)write_png(base + "-started.png", *started);
+        (void)write_png(base + "-pressed.png", *pressed);
+    }
+}
+
 void ProgramOnAnItalianKeyboard::SetUp()
 {
     ASSERT_NO_FATAL_FAILURE(ScenarioOnHost::SetUp());

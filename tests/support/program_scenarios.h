@@ -17,6 +17,8 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 // The host a case runs on.
 [[nodiscard]] inline const HostMaker& host_of(const HostMaker& maker)
@@ -60,6 +62,26 @@ inline void PrintTo(const PauseCase& c, std::ostream* out)
 }
 
 class PausingTheProgram : public ScenarioOnHost<PauseCase> { };
+
+// A start in full screen, at one of the Alt+Enter cycle's positions.
+struct FullScreenStart {
+    const char* name;
+    HostMaker host;
+    std::vector<std::string> arguments;
+    int presses; // of Alt+Enter from the window to the same position
+};
+
+[[nodiscard]] inline const HostMaker& host_of(const FullScreenStart& c)
+{
+    return c.host;
+}
+
+inline void PrintTo(const FullScreenStart& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramStartingInFullScreen : public ScenarioOnHost<FullScreenStart> { };
 
 // A name typed on an Italian keyboard, printed on a private print server.
 class ProgramOnAnItalianKeyboard : public ScenarioOnHost<HostMaker> {

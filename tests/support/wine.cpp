@@ -163,6 +163,23 @@ std::vector<std::string> WineHost::pending_report_command() const
     return { wine_run_script(), windows_build_directory() + "/tests/calibro_pending_report.exe" };
 }
 
+std::string WineHost::own_standard_error(const std::string& errors) const
+{
+    std::string own;
+    std::size_t start = 0;
+    while (start < errors.size()) {
+        const std::size_t end = std::min(errors.find('\n', start), errors.size() - 1) + 1;
+        const std::string line = errors.substr(start, end - start);
+        const bool toolkit_start = (line.starts_with("freeglut (") && line.find("CreateDC failed") != std::string::npos)
+            || line.starts_with("This is quite likely caused by a bad '-display' parameter");
+        if (!toolkit_start) {
+            own += line;
+        }
+        start = end;
+    }
+    return own;
+}
+
 std::string WineHost::folder_for_program(const std::filesystem::path& folder) const
 {
     std::string windows_folder = "Z:" + folder.string();

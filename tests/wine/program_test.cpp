@@ -28,6 +28,11 @@ INSTANTIATE_TEST_SUITE_P(Wine, PausingTheProgram,
 // A name typed on an Italian keyboard shows and prints as on Linux.
 INSTANTIATE_TEST_SUITE_P(Wine, ProgramOnAnItalianKeyboard, ::testing::Values(under_wine));
 
+// Started as the full-screen shortcut starts it.
+INSTANTIATE_TEST_SUITE_P(Wine, ProgramStartingInFullScreen,
+    ::testing::Values(FullScreenStart { "FullscreenAlone", under_wine, { "--fullscreen" }, 3 }),
+    [](const ::testing::TestParamInfo<FullScreenStart>& info) { return std::string(info.param.name); });
+
 // A round's results file, in a folder named in Russian with an accent, by
 // its whole path on drive Z:.
 INSTANTIATE_TEST_SUITE_P(Wine, ResultsFolderScenarios,
@@ -43,16 +48,6 @@ protected:
     }
 
     void SetUp() override { ASSERT_TRUE(host->ready()); }
-
-    // Waits until the window's inside has the size and, once it has, the
-    // picture stands still.
-    std::optional<RgbImage> settled_at_size(ScreenSize size)
-    {
-        if (!window_has_size(server.display(), window, size.width, size.height, scaled(10s))) {
-            return std::nullopt;
-        }
-        return settled_capture(server.display(), window);
-    }
 };
 
 // Every way to stop the program at the title ends it with status 0: the
@@ -81,21 +76,6 @@ TEST_F(WineProgramWindow, StopsEndWithStatusZero)
         EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
         program.reset();
     }
-}
-
-TEST_F(WineProgramWindow, StartsInFullScreenWhereTheOptionSays)
-{
-    ASSERT_NO_FATAL_FAILURE(start_program({ "--fullscreen" }));
-    const std::optional<RgbImage> shown = settled_at_size({ 1280, 1024 });
-    ASSERT_TRUE(shown) << "not in full screen";
-    // The aspect-kept position: the picture doubled between black bars.
-    RgbImage animation_end;
-    ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_animation_end.png", animation_end));
-    EXPECT_TRUE(shows_doubled_between_bars(*shown, animation_end));
-    press({ "alt+Return" });
-    press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
 }
 
 // The Windows program started as its shortcuts start it with a vernier of
