@@ -36,10 +36,14 @@ void ProgramHost::start(const std::vector<std::string>& arguments)
 void ProgramHost::press(const std::vector<std::string>& keys)
 {
     for (const std::string& key : keys) {
-        ASSERT_TRUE(keys_through_focus ? type_into_focused_window(server.display(), window, { key })
-                                       : press_keys(server.display(), window, { key }))
-            << key;
+        ASSERT_TRUE(send_key(key)) << key;
     }
+}
+
+bool ProgramHost::send_key(const std::string& key)
+{
+    return keys_through_focus ? type_into_focused_window(server.display(), window, { key })
+                              : press_keys(server.display(), window, { key });
 }
 
 ::testing::AssertionResult ProgramHost::shows(const std::string& name)

@@ -78,6 +78,8 @@ public:
     void start(const std::vector<std::string>& arguments = {});
     // Presses keys one after another, as a person would.
     void press(const std::vector<std::string>& keys);
+    // Presses one key ("Return", "alt+F4"...); the window may close on it.
+    [[nodiscard]] bool send_key(const std::string& key);
     // Waits until the window shows the reference picture `name`.
     [[nodiscard]] ::testing::AssertionResult shows(const std::string& name);
     [[nodiscard]] ::testing::AssertionResult shows(const std::string& name, std::chrono::milliseconds limit);

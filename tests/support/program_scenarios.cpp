@@ -124,6 +124,14 @@ TEST_P(PausingTheProgram, FreezesThePictureAndTheNextKeyOnlyResumes)
 
 namespace {
 
+// The least number of readings the count screen offers.
+constexpr int fewest_readings = 10;
+
+bool same_pixels(const RgbImage& a, const RgbImage& b)
+{
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
 // A capture that has stood still for three looks in a row, 300 ms apart.
 std::optional<RgbImage> still_capture(const std::string& display, WindowId window)
 {
@@ -145,6 +153,211 @@ std::optional<RgbImage> still_capture(const std::string& display, WindowId windo
 }
 
 } // namespace
+
+std::string stage_name(Stage stage)
+{
+    switch (stage) {
+    case Stage::title:
+        return "AtTheTitle";
+    case Stage::name_entry:
+        return "InTheNameField";
+    case Stage::five_second_pause:
+        return "InTheFiveSecondPause";
+    case Stage::drawing:
+        return "WhileDrawing";
+    case Stage::answer_entry:
+        return "InTheAnswerField";
+    case Stage::statistics:
+        return "AtTheStatistics";
+    case Stage::exit_question:
+        return "AtTheExitQuestion";
+    case Stage::final_wait:
+        return "AtPressAnyKey";
+    }
+    return "Unknown";
+}
+
+std::string stop_name(Stop stop)
+{
+    switch (stop) {
+    case Stop::close_window:
+        return "ClosingTheWindow";
+    case Stop::alt_f4:
+        return "AltF4";
+    case Stop::ctrl_pause:
+        return "CtrlPause";
+    case Stop::ctrl_scroll_lock:
+        return "CtrlScrollLock";
+    }
+    return "Unknown";
+}
+
+std::string stop_case_name(const ::testing::TestParamInfo<StopCase>& info)
+{
+    return stop_name(std::get<2>(info.param)) + stage_name(std::get<1>(info.param));
+}
+
+void StoppingTheProgram::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(ScenarioOnHost::SetUp());
+    ASSERT_NO_FATAL_FAILURE(host->start());
+}
+
+bool StoppingTheProgram::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
+{
+    std::optional<RgbImage> last = capture();
+    auto still_since = std::chrono::steady_clock::now();
+    return wait_until(
+        [&] {
+            std::optional<RgbImage> now = capture();
+            if (!now || !last || !same_pixels(*now, *last)) {
+                last = std::move(now);
+                still_since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - still_since >= quiet;
+        },
+        limit);
+}
+
+::testing::AssertionResult StoppingTheProgram::press_and_see_change(const std::string& key)
+{
+    const std::optional<RgbImage> before = capture();
+    if (!before) {
+        return ::testing::AssertionFailure() << "no capture before " << key;
+    }
+    if (!host->send_key(key)) {
+        return ::testing::AssertionFailure() << "cannot press " << key;
+    }
+    if (!wait_until(
+            [&] {
+                const std::optional<RgbImage> now = capture();
+                return now && !same_pixels(*now, *before);
+            },
+            host->patient(10s))) {
+        return ::testing::AssertionFailure() << "nothing changed after " << key;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult StoppingTheProgram::press_and_settle(const std::string& key)
+{
+    ::testing::AssertionResult changed = press_and_see_change(key);
+    if (!changed) {
+        return changed;
+    }
+    if (!settle()) {
+        return ::testing::AssertionFailure() << "the picture never stood still after " << key;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void StoppingTheProgram::reach_first_pause()
+{
+    ASSERT_NO_FATAL_FAILURE(host->reach_count_screen());
+    const auto confirmed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(press_and_settle("s"));
+    ASSERT_LT(std::chrono::steady_clock::now() - confirmed, 4500ms) << "the pause may be over already";
+}
+
+void StoppingTheProgram::reach_answer_entry()
+{
+    ASSERT_TRUE(press_and_settle("space"));
+    ASSERT_TRUE(press_and_settle("space"));
+    ASSERT_TRUE(press_and_settle("1"));
+}
+
+void StoppingTheProgram::answer_reading()
+{
+    reach_answer_entry();
+    for (const char* key : { "Return", "s", "space" }) {
+        ASSERT_TRUE(press_and_settle(key)) << key;
+    }
+}
+
+void StoppingTheProgram::reach(Stage stage)
+{
+    switch (stage) {
+    case Stage::title:
+        ASSERT_NO_FATAL_FAILURE(host->reach_title());
+        break;
+    case Stage::name_entry:
+        ASSERT_NO_FATAL_FAILURE(host->reach_title());
+        ASSERT_TRUE(press_and_see_change("space"));
+        ASSERT_TRUE(press_and_settle("m"));
+        ASSERT_TRUE(press_and_settle("a"));
+        break;
+    case Stage::five_second_pause:
+        reach_first_pause();
+        break;
+    case Stage::drawing:
+        ASSERT_NO_FATAL_FAILURE(host->reach_count_screen());
+        // Stopped the moment the count screen gives way to the caliper.
+        ASSERT_TRUE(press_and_see_change("s"));
+        break;
+    case Stage::answer_entry:
+        reach_first_pause();
+        reach_answer_entry();
+        break;
+    case Stage::statistics:
+        reach_first_pause();
+        for (int reading = 1; reading <= fewest_readings; ++reading) {
+            SCOPED_TRACE("reading " + std::to_string(reading));
+            answer_reading();
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+        ASSERT_TRUE(wait_until([&] { return host->has_text("STAMPARE I RISULTATI?"); }, std::chrono::seconds(10)));
+        break;
+    case Stage::exit_question:
+        ASSERT_NO_FATAL_FAILURE(host->ask_exit_question_at_title());
+        break;
+    case Stage::final_wait:
+        ASSERT_NO_FATAL_FAILURE(host->ask_exit_question_at_title());
+        ASSERT_TRUE(host->send_key("s"));
+        ASSERT_TRUE(host->shows("e2e_press_any_key"));
+        break;
+    }
+}
+
+bool StoppingTheProgram::send(Stop stop)
+{
+    switch (stop) {
+    case Stop::close_window:
+        return request_window_close(host->server.display(), host->window);
+    case Stop::alt_f4:
+        return host->send_key("alt+F4");
+    case Stop::ctrl_pause:
+        return host->send_key("ctrl+Pause");
+    case Stop::ctrl_scroll_lock:
+        return host->send_key("ctrl+Scroll_Lock");
+    }
+    return false;
+}
+
+TEST_P(StoppingTheProgram, EndsWithStatusZero)
+{
+    const auto [maker, stage, stop, within] = GetParam();
+    reach(stage);
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(host->program->running()) << "the program ended before the stop";
+
+    // Timed from the moment the stop has been delivered: xdotool's own start
+    // (a new process, slow on a loaded machine) is not the program's doing.
+    ASSERT_TRUE(send(stop));
+    const auto sent = std::chrono::steady_clock::now();
+    const std::optional<int> status = host->program->wait_for_exit(host->patient(5s));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    ASSERT_TRUE(status) << "the process did not end in time (or died of a signal)";
+    std::cout << "stop to exit: " << took.count() << " ms\n";
+    EXPECT_EQ(*status, 0);
+    if (within) {
+        EXPECT_LT(took, *within);
+    }
+}
 
 // The start's picture is the one the window reaches with as many Alt+Enter
 // presses, and Alt+Enter goes on through the cycle from there to the window.

@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The host a case runs on.
@@ -62,6 +64,72 @@ inline void PrintTo(const PauseCase& c, std::ostream* out)
 }
 
 class PausingTheProgram : public ScenarioOnHost<PauseCase> { };
+
+// A stop of the program at one of the places the drill can be waiting or
+// working, held to a time from the stop's delivery to the process's end
+// where the host is timed.
+enum class Stage {
+    title,
+    name_entry,
+    five_second_pause,
+    drawing,
+    answer_entry,
+    statistics,
+    exit_question,
+    final_wait,
+};
+
+enum class Stop { close_window, alt_f4, ctrl_pause, ctrl_scroll_lock };
+
+// "AtTheTitle", "ClosingTheWindow"...: for the cases' names.
+[[nodiscard]] std::string stage_name(Stage stage);
+[[nodiscard]] std::string stop_name(Stop stop);
+
+inline void PrintTo(Stage stage, std::ostream* out)
+{
+    *out << stage_name(stage);
+}
+
+inline void PrintTo(Stop stop, std::ostream* out)
+{
+    *out << stop_name(stop);
+}
+
+using StopCase = std::tuple<HostMaker, Stage, Stop, std::optional<std::chrono::milliseconds>>;
+
+[[nodiscard]] inline const HostMaker& host_of(const StopCase& c)
+{
+    return std::get<0>(c);
+}
+
+[[nodiscard]] std::string stop_case_name(const ::testing::TestParamInfo<StopCase>& info);
+
+class StoppingTheProgram : public ScenarioOnHost<StopCase> {
+protected:
+    void SetUp() override;
+
+    [[nodiscard]] std::optional<RgbImage> capture() { return capture_window(host->server.display(), host->window); }
+    // Waits until the picture has stood still for `quiet`.
+    [[nodiscard]] bool settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+        std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Presses a key and waits until the picture changes for it.
+    [[nodiscard]] ::testing::AssertionResult press_and_see_change(const std::string& key);
+    // The same, and then waits until the drill has finished drawing.
+    [[nodiscard]] ::testing::AssertionResult press_and_settle(const std::string& key);
+    // Confirms the count and waits in the five-second pause after the closed
+    // caliper, making sure the pause has not run out by then.
+    void reach_first_pause();
+    // From the pause after the closed caliper to the answer field of the
+    // same reading with one digit typed.
+    void reach_answer_entry();
+    // From the pause after the closed caliper, a whole reading answered
+    // (wrongly, most likely) and its verdict dismissed.
+    void answer_reading();
+    // Leads the drill to the stage, where it then waits or works.
+    void reach(Stage stage);
+    // Sends the stop; the window may close on it.
+    [[nodiscard]] bool send(Stop stop);
+};
 
 // A start in full screen, at one of the Alt+Enter cycle's positions.
 struct FullScreenStart {

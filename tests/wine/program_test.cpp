@@ -28,6 +28,14 @@ INSTANTIATE_TEST_SUITE_P(Wine, PausingTheProgram,
 // A name typed on an Italian keyboard shows and prints as on Linux.
 INSTANTIATE_TEST_SUITE_P(Wine, ProgramOnAnItalianKeyboard, ::testing::Values(under_wine));
 
+// Every way to stop the program at the title ends it with status 0: the
+// window's close request (what the close box sends), and the stop keys.
+INSTANTIATE_TEST_SUITE_P(AtTheTitle, StoppingTheProgram,
+    ::testing::Combine(::testing::Values(under_wine), ::testing::Values(Stage::title),
+        ::testing::Values(Stop::close_window, Stop::alt_f4, Stop::ctrl_pause, Stop::ctrl_scroll_lock),
+        ::testing::Values(std::optional<std::chrono::milliseconds>())),
+    stop_case_name);
+
 // Started as the full-screen shortcut starts it.
 INSTANTIATE_TEST_SUITE_P(Wine, ProgramStartingInFullScreen,
     ::testing::Values(FullScreenStart { "FullscreenAlone", under_wine, { "--fullscreen" }, 3 }),
@@ -49,34 +57,6 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(host->ready()); }
 };
-
-// Every way to stop the program at the title ends it with status 0: the
-// window's close request (what the close box sends), and the stop keys.
-TEST_F(WineProgramWindow, StopsEndWithStatusZero)
-{
-    struct Stop {
-        const char* name;
-        const char* key; // null: the close request
-    };
-    const Stop stops[] = {
-        { "closing the window", nullptr },
-        { "Alt+F4", "alt+F4" },
-        { "Ctrl+Pause", "ctrl+Pause" },
-        { "Ctrl+Scroll Lock", "ctrl+Scroll_Lock" },
-    };
-    for (const Stop& stop : stops) {
-        SCOPED_TRACE(stop.name);
-        ASSERT_NO_FATAL_FAILURE(start_program());
-        ASSERT_NO_FATAL_FAILURE(reach_title());
-        if (stop.key == nullptr) {
-            ASSERT_TRUE(request_window_close(server.display(), window));
-        } else {
-            press({ stop.key });
-        }
-        EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
-        program.reset();
-    }
-}
 
 // The Windows program started as its shortcuts start it with a vernier of
 // the command line: through the title and the name to the first reading's
