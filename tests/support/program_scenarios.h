@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -26,6 +27,28 @@
 [[nodiscard]] inline const HostMaker& host_of(const HostMaker& maker)
 {
     return maker;
+}
+
+// A case of a scenario: its name and its host, and what else the scenario takes.
+template <typename Case>
+concept HostedCase = requires(const Case& c)
+{
+    {
+        c.name
+        } -> std::convertible_to<const char*>;
+    {
+        c.host
+        } -> std::convertible_to<HostMaker>;
+};
+
+template <HostedCase Case> [[nodiscard]] const HostMaker& host_of(const Case& c)
+{
+    return c.host;
+}
+
+template <HostedCase Case> void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.host.name << " " << c.name;
 }
 
 // A fresh host of the case's kind for each test.
@@ -52,16 +75,6 @@ struct PauseCase {
     const char* key; // for xdotool
     const char* name;
 };
-
-[[nodiscard]] inline const HostMaker& host_of(const PauseCase& c)
-{
-    return c.host;
-}
-
-inline void PrintTo(const PauseCase& c, std::ostream* out)
-{
-    *out << c.host.name << " " << c.name;
-}
 
 class PausingTheProgram : public ScenarioOnHost<PauseCase> { };
 
@@ -139,16 +152,6 @@ struct FullScreenStart {
     int presses; // of Alt+Enter from the window to the same position
 };
 
-[[nodiscard]] inline const HostMaker& host_of(const FullScreenStart& c)
-{
-    return c.host;
-}
-
-inline void PrintTo(const FullScreenStart& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ProgramStartingInFullScreen : public ScenarioOnHost<FullScreenStart> { };
 
 // A name typed on an Italian keyboard, printed on a private print server.
@@ -167,16 +170,6 @@ struct ResultsFolderCase {
     const char* folder; // in the share
     bool named_from_the_start_folder; // else as the host names the whole path
 };
-
-[[nodiscard]] inline const HostMaker& host_of(const ResultsFolderCase& c)
-{
-    return c.host;
-}
-
-inline void PrintTo(const ResultsFolderCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ResultsFolderScenarios : public ScenarioOnHost<ResultsFolderCase> {
 protected:
@@ -200,16 +193,6 @@ struct SessionEndCase {
     bool error_report_open = false; // the error report's box stands over the window
 };
 
-[[nodiscard]] inline const HostMaker& host_of(const SessionEndCase& c)
-{
-    return c.host;
-}
-
-inline void PrintTo(const SessionEndCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class SessionEndCases : public ScenarioOnHost<SessionEndCase> {
 protected:
     void SetUp() override;
@@ -229,16 +212,6 @@ struct FrozenPrintServerCase {
     std::chrono::milliseconds between_letters; // from one press to the next
     bool every_letter_in_the_freeze; // else the letters stop at the thaw
 };
-
-[[nodiscard]] inline const HostMaker& host_of(const FrozenPrintServerCase& c)
-{
-    return c.host;
-}
-
-inline void PrintTo(const FrozenPrintServerCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class PrintServerHanging : public ScenarioOnHost<FrozenPrintServerCase> {
 protected:
