@@ -32,8 +32,8 @@ public:
 
     // Whether the program can run on this host here; a test asserts it before anything else.
     [[nodiscard]] virtual ::testing::AssertionResult ready() const { return ::testing::AssertionSuccess(); }
-    // A wait for the program's answer on this host: a host that emulates
-    // another system answers more slowly.
+    // A wait for the program's answer on this host: a host that runs
+    // another system's program answers more slowly.
     [[nodiscard]] virtual std::chrono::milliseconds patient(std::chrono::milliseconds limit) const
     {
         return scaled(limit);

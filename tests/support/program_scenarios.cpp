@@ -38,9 +38,9 @@ TEST_P(ProgramScenarios, YesToTheExitQuestionEndsAfterOneMoreKey)
     host->answer_yes_and_end_with_one_more_key();
 }
 
-// Alt+Enter walks the four full-screen positions, each the picture the
-// Linux program showed there, and the fifth press comes back to the window;
-// the drill sees none of the presses.
+// Alt+Enter walks the four full-screen positions, each its reference
+// picture, and the fifth press comes back to the window; the drill sees
+// none of the presses.
 TEST_P(ProgramScenarios, AltEnterWalksTheFullScreenPositionsAndComesBackAfterFivePresses)
 {
     struct Position {
@@ -336,6 +336,8 @@ bool StoppingTheProgram::send(Stop stop)
     return false;
 }
 
+// The process ends with status 0, and where the case is timed, within its
+// time of the stop's delivery.
 TEST_P(StoppingTheProgram, EndsWithStatusZero)
 {
     const auto [maker, stage, stop, within] = GetParam();

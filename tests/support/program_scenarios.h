@@ -173,7 +173,7 @@ struct ResultsFolderCase {
 
 class ResultsFolderScenarios : public ScenarioOnHost<ResultsFolderCase> {
 protected:
-    // The user's data folder is the test's own, where the host keeps pending rounds there.
+    // The user's data folder is one of the test's own, for a host that keeps pending rounds in it.
     void SetUp() override;
     void TearDown() override;
 

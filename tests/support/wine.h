@@ -86,8 +86,8 @@ public:
     }
     [[nodiscard]] std::vector<std::string> pending_report_command() const override;
     [[nodiscard]] std::string pending_report_name() const override { return "calibro_pending_report.exe"; }
-    // The toolkit's start under Wine says that it could not ask the display
-    // for its size, which it then takes from the window system.
+    // freeglut's start writes two lines under Wine, where its CreateDC of
+    // the display fails.
     [[nodiscard]] std::string own_standard_error(const std::string& errors) const override;
     // Wine's drive Z: is the Linux file system's root.
     [[nodiscard]] std::string folder_for_program(const std::filesystem::path& folder) const override;
