@@ -1,10 +1,12 @@
 // The built program's command line: the answers that open no window (run
 // with no display at all, so that any attempt to open one fails), and the
 // full-screen start, whose picture must be the one the window reaches with
-// the same number of Alt+Enter presses.
+// the same number of Alt+Enter presses (a scenario the Windows program
+// plays too, program_scenarios.h).
 
 #include "display/command_line.h"
-#include "running_program.h"
+#include "program_host.h"
+#include "program_scenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -67,95 +69,16 @@ TEST(ProgramCommandLine, WithoutArgumentsItOpensTheWindowAndSoNeedsADisplay)
     EXPECT_NE(result.errors, "");
 }
 
-struct FullScreenStart {
-    std::vector<std::string> arguments;
-    int presses;
-    const char* name;
-};
-
-void PrintTo(const FullScreenStart& start, std::ostream* stream)
-{
-    *stream << start.name;
-}
-
-// A capture that has stood still for three looks in a row, 300 ms apart.
-std::optional<RgbImage> settled_capture(const std::string& display, WindowId window)
-{
-    std::optional<RgbImage> last;
-    int same = 0;
-    const bool settled = wait_until(
-        [&] {
-            std::this_thread::sleep_for(300ms);
-            std::optional<RgbImage> now = capture_window(display, window);
-            same
-                = now && last && now->width == last->width && now->height == last->height && now->pixels == last->pixels
-                ? same + 1
-                : 0;
-            last = std::move(now);
-            return same >= 2;
-        },
-        15s);
-    return settled ? last : std::nullopt;
-}
-
-class ProgramStartingInFullScreen : public ProgramWindowTest, public ::testing::WithParamInterface<FullScreenStart> { };
-
-TEST_P(ProgramStartingInFullScreen, ShowsWhatAsManyAltEnterPressesShowAndCyclesOnToTheWindow)
-{
-    const FullScreenStart& start = GetParam();
-    ASSERT_NO_FATAL_FAILURE(start_program(start.arguments));
-    ASSERT_TRUE(window_has_size(server.display(), window, 1280, 1024, scaled(10s))) << "not in full screen";
-    const std::optional<RgbImage> started = settled_capture(server.display(), window);
-    ASSERT_TRUE(started) << "the full-screen picture never stood still";
-    // Alt+Enter goes on through the cycle from there, back to the window.
-    for (int position = start.presses + 1; position < 5; ++position) {
-        press({ "alt+Return" });
-        std::this_thread::sleep_for(300ms); // time for the key to act before looking
-        EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 0ms)) << "left full screen at " << position;
-    }
-    press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(5s)));
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    ASSERT_TRUE(request_window_close(server.display(), window));
-    EXPECT_EQ(program->wait_for_exit(scaled(5s)), std::optional<int>(0));
-    EXPECT_EQ(program->standard_output(), "");
-    EXPECT_EQ(program->standard_error(), "");
-
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    for (int pressed_so_far = 0; pressed_so_far < start.presses; ++pressed_so_far) {
-        press({ "alt+Return" });
-    }
-    // Compared once it stands still, so that a picture on the way (the first
-    // press's, say) cannot pass for the last one's.
-    ASSERT_TRUE(window_has_size(server.display(), window, 1280, 1024, scaled(10s))) << "not in full screen";
-    const std::optional<RgbImage> pressed = settled_capture(server.display(), window);
-    ASSERT_TRUE(pressed) << "the picture after the presses never stood still";
-    const bool same
-        = pressed->width == started->width && pressed->height == started->height && pressed->pixels == started->pixels;
-    if (!same) {
-        const std::string base = test_output_directory() + "/fullscreen-" + start.name;
-        ADD_FAILURE() << "the start differs from " << start.presses << " presses; see " << base << "-*.png";
-        (void)write_png(base + "-started.png", *started);
-        (void)write_png(base + "-pressed.png", *pressed);
-    }
-}
-
 const FullScreenStart full_screen_starts[] = {
-    { { "--fullscreen=stretched" }, 1, "Stretched" },
-    { { "--fullscreen=stretched-smooth" }, 2, "StretchedSmooth" },
-    { { "--fullscreen=aspect" }, 3, "Aspect" },
-    { { "--fullscreen=aspect-smooth" }, 4, "AspectSmooth" },
-    { { "--fullscreen" }, 3, "FullscreenAlone" },
-    { { "-f" }, 3, "F" },
+    { "Stretched", on_linux, { "--fullscreen=stretched" }, 1 },
+    { "StretchedSmooth", on_linux, { "--fullscreen=stretched-smooth" }, 2 },
+    { "Aspect", on_linux, { "--fullscreen=aspect" }, 3 },
+    { "AspectSmooth", on_linux, { "--fullscreen=aspect-smooth" }, 4 },
+    { "FullscreenAlone", on_linux, { "--fullscreen" }, 3 },
+    { "F", on_linux, { "-f" }, 3 },
 };
 
-std::string full_screen_start_name(const ::testing::TestParamInfo<FullScreenStart>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Positions, ProgramStartingInFullScreen, ::testing::ValuesIn(full_screen_starts), full_screen_start_name);
+INSTANTIATE_TEST_SUITE_P(Positions, ProgramStartingInFullScreen, ::testing::ValuesIn(full_screen_starts),
+    [](const ::testing::TestParamInfo<FullScreenStart>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,7 +10,7 @@
 // one channel, so the smoothed positions allow that one step; the window and
 // the sharp positions must be identical.
 
-#include "running_program.h"
+#include "program_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 // The built program in a real window on a private X server: start-up, the
-// screens reached by typed keys, the exit question, closing the window,
-// Alt+Enter and Pause. The reference pictures are the headless drill's own
-// screens (HeadlessScreens below makes and checks them), so a window that
-// shows anything but the drill's page pixel for pixel fails.
+// screens reached by typed keys, the exit question, Alt+Enter and Pause (the
+// scenarios the Windows program plays too, program_scenarios.h), and closing
+// the window. The reference pictures are the headless drill's own screens
+// (HeadlessScreens below makes and checks them), so a window that shows
+// anything but the drill's page pixel for pixel fails.
 
 #include "drill_harness.h"
-#include "running_program.h"
+#include "program_host.h"
+#include "program_scenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,10 @@ TEST(HeadlessScreens, TheEndMessageSitsOnTheExitQuestion)
     EXPECT_TRUE(matches_golden("e2e_press_any_key", drill.snapshot()));
 }
 
+INSTANTIATE_TEST_SUITE_P(Linux, ProgramScenarios, ::testing::Values(on_linux));
+INSTANTIATE_TEST_SUITE_P(Linux, PausingTheProgram, ::testing::Values(PauseCase { on_linux, "Pause", "Pause" }),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
 class ProgramWindow : public ProgramWindowTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start_program()); }
@@ -86,19 +92,6 @@ protected:
     }
 };
 
-TEST_F(ProgramWindow, StartsAndShowsTheDrillPixelForPixel)
-{
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-}
-
-TEST_F(ProgramWindow, TypedKeysLeadThroughTitleNameAndCount)
-{
-    reach_count_screen();
-    press({ "plus" });
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_count_20"));
-}
-
 TEST_F(ProgramWindow, NoToTheExitQuestionGoesOnWhereTheDrillWas)
 {
     ASSERT_NO_FATAL_FAILURE(ask_exit_question_at_title());
@@ -107,70 +100,6 @@ TEST_F(ProgramWindow, NoToTheExitQuestionGoesOnWhereTheDrillWas)
     press({ "space" });
     EXPECT_TRUE(window_shows(server.display(), window, "e2e_name"));
     EXPECT_TRUE(program->running());
-}
-
-TEST_F(ProgramWindow, YesToTheExitQuestionEndsAfterOneMoreKey)
-{
-    ASSERT_NO_FATAL_FAILURE(ask_exit_question_at_title());
-    answer_yes_and_end_with_one_more_key();
-}
-
-TEST_F(ProgramWindow, AltEnterCyclesFullScreenAndComesBackAfterFivePresses)
-{
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-    RgbImage title;
-    ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_title.png", title));
-
-    press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, scaled(5s))) << "no full screen (stretched)";
-    press({ "alt+Return", "alt+Return" });
-    std::optional<RgbImage> captured;
-    EXPECT_TRUE(wait_until([&] {
-        captured = capture_window(server.display(), window);
-        return captured && shows_doubled_between_bars(*captured, title);
-    })) << (captured ? shows_doubled_between_bars(*captured, title).message() : "no capture");
-
-    press({ "alt+Return" });
-    // The window is already that size: give the key time to act before looking.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(window_has_size(server.display(), window, 1280, 1024, 0ms)) << "left full screen too early";
-    press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(5s)));
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
-    // The drill saw none of these keys: the title still waits for one.
-    press({ "space" });
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_name"));
-}
-
-// Pressed as soon as the window is there, Pause most likely stops the
-// opening animation halfway; the picture must stand still either way.
-TEST_F(ProgramWindow, PauseFreezesThePictureAndTheNextKeyOnlyResumes)
-{
-    press({ "Pause" });
-    // Time for the listener to see the key and for the step under way to end.
-    std::this_thread::sleep_for(200ms);
-    const auto paused_at = capture_window(server.display(), window);
-    std::this_thread::sleep_for(1500ms);
-    const auto later = capture_window(server.display(), window);
-    ASSERT_TRUE(paused_at && later);
-    if (equals_reference(*paused_at, "e2e_animation_end")) {
-        GTEST_SKIP() << "the animation was over before Pause took effect: a still picture proves nothing";
-    }
-    if (paused_at->pixels != later->pixels) {
-        ADD_FAILURE() << "the picture changed while paused; see pause-before.png and pause-after.png";
-        (void)write_png(test_output_directory() + "/pause-before.png", *paused_at);
-        (void)write_png(test_output_directory() + "/pause-after.png", *later);
-    }
-
-    press({ "space" });
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    // The resuming key was not passed on to the animation's prompt.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 0ms));
-    press({ "space" });
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
 }
 
 TEST_F(ProgramWindow, CtrlPauseEndsTheProgram)

@@ -9,12 +9,11 @@
 #include "folder_contents.h"
 #include "platform/results_csv.h"
 #include "platform/results_file_name.h"
-#include "running_program.h"
+#include "program_host.h"
+#include "program_scenarios.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,56 +47,10 @@ protected:
     fs::path pending;
 };
 
-TEST_F(ResultsProgram, ARoundLeavesItsFileInTheFolderGivenRelativeToWhereTheProgramStarted)
-{
-    const fs::path folder = share.path() / "classe";
-    fs::create_directory(folder);
-    // Started from the share, with the folder named from there: the program
-    // moves into its own folder as it starts.
-    const fs::path here = fs::current_path();
-    fs::current_path(share.path());
-    start_program({ "--results=classe" });
-    fs::current_path(here);
-    ASSERT_NE(window, 0UL);
-    ASSERT_NO_FATAL_FAILURE(play_ten_readings_to_the_print_question());
-    ASSERT_TRUE(wait_until([&] { return names_in(folder).size() == 1; }, scaled(10s))) << program->standard_error();
-    const std::string name = names_in(folder)[0];
-    char host[256] = {};
-    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-    EXPECT_TRUE(is_results_file_name(name)) << name;
-    EXPECT_TRUE(name.ends_with(
-        "-" + computer_name_part(std::string(host).substr(0, std::string(host).find('.'))) + "-mario.csv"))
-        << name;
-
-    const std::optional<std::vector<std::vector<std::string>>> rows = read_csv(text_of(folder / name));
-    ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->size(), 11U);
-    const std::vector<std::string>& round = (*rows)[0];
-    ASSERT_EQ(round.size(), 8U);
-    EXPECT_EQ(name.substr(8, 10), round[0]) << "the date of the name and of the row";
-    EXPECT_EQ(round[3], "MARIO");
-    EXPECT_EQ(round[4], "NONIO 1/20");
-    EXPECT_EQ(round[5], "10");
-    int errors = 0;
-    for (int i = 1; i <= 10; ++i) {
-        const std::vector<std::string>& reading = (*rows)[static_cast<std::size_t>(i)];
-        ASSERT_EQ(reading.size(), 4U);
-        EXPECT_EQ(reading[0], std::to_string(i));
-        EXPECT_EQ(reading[2], "1");
-        EXPECT_EQ(reading[3], reading[1] == "1" ? "ESATTA" : "ERRATA") << "measure " << reading[1];
-        errors += reading[3] == "ERRATA" ? 1 : 0;
-        EXPECT_EQ(reading[1].find('.'), std::string::npos) << "the decimal comma: " << reading[1];
-    }
-    EXPECT_EQ(round[6], std::to_string(errors));
-    EXPECT_EQ(round[7], share_right(10, errors));
-
-    // "N" to the print question writes nothing more.
-    press({ "n" });
-    ASSERT_NO_FATAL_FAILURE(close_and_end());
-    EXPECT_EQ(names_in(folder).size(), 1U);
-    EXPECT_TRUE(names_in(pending).empty());
-    EXPECT_EQ(program->standard_error().find("calibro: results"), std::string::npos) << program->standard_error();
-}
+// The folder given relative to where the program was started.
+INSTANTIATE_TEST_SUITE_P(Linux, ResultsFolderScenarios,
+    ::testing::Values(ResultsFolderCase { "FolderGivenRelativeToWhereTheProgramStarted", on_linux, "classe", true }),
+    [](const ::testing::TestParamInfo<ResultsFolderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ResultsProgram, AMissingFolderKeepsTheRoundPendingAndTheNextStartMovesIt)
 {

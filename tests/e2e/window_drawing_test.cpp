@@ -3,7 +3,7 @@
 // desktops, so nothing but the program can bring the picture back), and
 // never while the drill waits with nothing changing on screen.
 
-#include "running_program.h"
+#include "program_host.h"
 #include "window_damage.h"
 
 #include "platform/x11_connection.h"

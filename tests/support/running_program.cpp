@@ -238,66 +238,6 @@ bool window_has_size(
         limit);
 }
 
-void ProgramWindowTest::start_program(const std::vector<std::string>& arguments)
-{
-    using namespace std::chrono_literals;
-    ASSERT_TRUE(server.running()) << server.failure();
-    std::vector<std::string> words(program_command.begin() + 1, program_command.end());
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    program = std::make_unique<RunningProgram>(server.display(), program_command.front(), words);
-    ASSERT_TRUE(program->started());
-    const auto found = find_window_by_title(server.display(), "Untitled", scaled(20s));
-    ASSERT_TRUE(found) << "no window titled Untitled";
-    window = *found;
-    const CommandOutput moved
-        = run_on_display(server.display(), { "xdotool", "windowmove", std::to_string(window), "0", "0" });
-    ASSERT_EQ(moved.status, 0) << moved.errors;
-    // The keyboard focus at once: a program that takes real key events only
-    // learns of the focus from the server some time after it moves, and a
-    // key typed before that is lost. Such a program also keeps the
-    // modifiers' state where its server does: under Wine, a modifier whose
-    // release the last program never read (it ended on the Alt+F4's F4)
-    // stays down for the next one, whose next space is then Alt+Space and
-    // lost. A lone press and release of each, which the drill ignores, sets
-    // them up again.
-    if (keys_through_focus) {
-        ASSERT_TRUE(type_into_focused_window(server.display(), window, { "alt", "ctrl", "shift" }));
-    }
-}
-
-void ProgramWindowTest::press(const std::vector<std::string>& keys)
-{
-    for (const std::string& key : keys) {
-        ASSERT_TRUE(keys_through_focus ? type_into_focused_window(server.display(), window, { key })
-                                       : press_keys(server.display(), window, { key }))
-            << key;
-    }
-}
-
-void ProgramWindowTest::reach_title()
-{
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-}
-
-void ProgramWindowTest::reach_count_screen()
-{
-    ASSERT_NO_FATAL_FAILURE(reach_title());
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
-    press({ "m", "a", "r", "i", "o", "Return" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
-    press({ "s" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
-}
-
-void ProgramWindowTest::play_ten_readings_to_the_print_question()
-{
-    ASSERT_NO_FATAL_FAILURE(reach_count_screen());
-    ASSERT_NO_FATAL_FAILURE(answer_ten_readings());
-}
-
 ::testing::AssertionResult shows_doubled_between_bars(const RgbImage& captured, const RgbImage& frame)
 {
     if (captured.width != 1280 || captured.height != 1024) {
@@ -358,52 +298,4 @@ std::string rows_as_text(const std::vector<std::string>& rows)
         text += trimmed(row) + "\n";
     }
     return text;
-}
-
-void ProgramWindowTest::answer_ten_readings()
-{
-    using namespace std::chrono_literals;
-    press({ "s" });
-    // A key ends each of the caliper's two pauses, the answer is "1",
-    // confirmed, and a key follows the verdict.
-    for (int reading = 1; reading <= 10; ++reading) {
-        press({ "space", "space" });
-        ASSERT_TRUE(
-            wait_until([&] { return window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
-            << "reading " << reading << ":\n"
-            << rows_as_text(window_rows(server.display(), window));
-        press({ "1", "Return", "s" });
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return window_has_text(server.display(), window, "RISPOSTA ESATTA")
-                    || window_has_text(server.display(), window, "RISPOSTA ERRATA");
-            },
-            scaled(10s)))
-            << "no verdict for reading " << reading;
-        press({ "space" });
-        ASSERT_TRUE(
-            wait_until([&] { return !window_has_text(server.display(), window, "INSERIRE RISPOSTA"); }, scaled(10s)))
-            << "reading " << reading << " stays:\n"
-            << rows_as_text(window_rows(server.display(), window));
-    }
-    ASSERT_TRUE(
-        wait_until([&] { return window_has_text(server.display(), window, "STAMPARE I RISULTATI?"); }, scaled(10s)))
-        << rows_as_text(window_rows(server.display(), window));
-}
-
-void ProgramWindowTest::ask_exit_question_at_title()
-{
-    ASSERT_NO_FATAL_FAILURE(reach_title());
-    press({ "F1" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_exit_question"));
-}
-
-void ProgramWindowTest::answer_yes_and_end_with_one_more_key()
-{
-    using namespace std::chrono_literals;
-    press({ "s" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_press_any_key"));
-    EXPECT_FALSE(program->wait_for_exit(300ms)) << "ended before the last key";
-    press({ "x" });
-    EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
 }

@@ -2,6 +2,8 @@
 
 #include "reading_support.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -141,3 +143,81 @@ std::vector<std::string> rows_on_sheet(const RgbImage& sheet, int left, int top,
     }
     return texts;
 }
+
+WineHost::WineHost(ScreenSize screen)
+    : ProgramHost(screen)
+{
+    program_command = { wine_run_script(), windows_program() };
+    keys_through_focus = true;
+}
+
+WineHost::~WineHost()
+{
+    // The program ends before its prefix's server is stopped.
+    program.reset();
+    unsetenv("CUPS_SERVER");
+}
+
+std::vector<std::string> WineHost::pending_report_command() const
+{
+    return { wine_run_script(), windows_build_directory() + "/tests/calibro_pending_report.exe" };
+}
+
+std::string WineHost::own_standard_error(const std::string& errors) const
+{
+    std::string own;
+    std::size_t start = 0;
+    while (start < errors.size()) {
+        const std::size_t end = std::min(errors.find('\n', start), errors.size() - 1) + 1;
+        const std::string line = errors.substr(start, end - start);
+        const bool toolkit_start = (line.starts_with("freeglut (") && line.find("CreateDC failed") != std::string::npos)
+            || line.starts_with("This is quite likely caused by a bad '-display' parameter");
+        if (!toolkit_start) {
+            own += line;
+        }
+        start = end;
+    }
+    return own;
+}
+
+std::string WineHost::folder_for_program(const std::filesystem::path& folder) const
+{
+    std::string windows_folder = "Z:" + folder.string();
+    std::replace(windows_folder.begin(), windows_folder.end(), '/', '\\');
+    return windows_folder;
+}
+
+void WineHost::print_on(const CupsServer& cups)
+{
+    prefix_.reset();
+    prefix_ = std::make_unique<WinePrefix>(WinePrefix::private_to_test);
+    ASSERT_TRUE(prefix_->ready());
+    // Wine's spooler finds the queues of the server CUPS_SERVER names.
+    setenv("CUPS_SERVER", cups.socket_path().c_str(), 1);
+}
+
+void WineHost::read_printed_rows(const CupsServer& cups, int count, std::vector<std::string>& rows)
+{
+    using namespace std::chrono_literals;
+    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(10s));
+    ASSERT_EQ(jobs.size(), 1U);
+    EXPECT_EQ(jobs[0].title, "Document");
+    EXPECT_TRUE(cups.wait_for_captures(2, 1s).size() == 1U) << "more than one job";
+    static std::atomic<int> sheets { 0 };
+    const std::string rendered
+        = test_output_directory() + "/wine-sheet-" + std::to_string(getpid()) + "-" + std::to_string(sheets++) + ".png";
+    const CommandOutput gs = run_on_display("",
+        { "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r300", "-o", rendered,
+            jobs[0].document.string() },
+        60s);
+    ASSERT_EQ(gs.status, 0) << gs.errors;
+    RgbImage sheet;
+    ASSERT_TRUE(read_png(rendered, sheet));
+    // Wine's generic printer: A4 at 300 dpi, the printable area 2329 × 3358
+    // device pixels from (75, 75).
+    ASSERT_GE(sheet.width, 75 + 2329);
+    ASSERT_GE(sheet.height, 75 + 3358);
+    rows = rows_on_sheet(sheet, 75, 75, 2329, 3358, count);
+}
+
+const HostMaker under_wine { "Wine", [] { return std::unique_ptr<ProgramHost>(std::make_unique<WineHost>()); } };

@@ -4,11 +4,13 @@
 // the build's wine-run script, which makes a prefix on first use and keeps
 // Wine quiet and away from the user's desktop menus.
 
+#include "program_host.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,3 +69,33 @@ private:
 // the page stretched over the printable area that starts at (left, top).
 [[nodiscard]] std::vector<std::string> rows_on_sheet(
     const RgbImage& sheet, int left, int top, int width, int height, int rows);
+
+// The Windows program under Wine in the build's own prefix, or, once it
+// prints, in a prefix of its own: Wine's spooler registers the print
+// server's queues in the prefix it runs in.
+class WineHost : public ProgramHost {
+public:
+    explicit WineHost(ScreenSize screen = {});
+    ~WineHost() override;
+
+    [[nodiscard]] ::testing::AssertionResult ready() const override { return windows_build_present(); }
+    // Each of Wine's answers goes through its server and the emulated system's own layers.
+    [[nodiscard]] std::chrono::milliseconds patient(std::chrono::milliseconds limit) const override
+    {
+        return 3 * scaled(limit);
+    }
+    [[nodiscard]] std::vector<std::string> pending_report_command() const override;
+    [[nodiscard]] std::string pending_report_name() const override { return "calibro_pending_report.exe"; }
+    // freeglut's start writes two lines under Wine, where its CreateDC of
+    // the display fails.
+    [[nodiscard]] std::string own_standard_error(const std::string& errors) const override;
+    // Wine's drive Z: is the Linux file system's root.
+    [[nodiscard]] std::string folder_for_program(const std::filesystem::path& folder) const override;
+    void print_on(const CupsServer& cups) override;
+    void read_printed_rows(const CupsServer& cups, int count, std::vector<std::string>& rows) override;
+
+private:
+    std::unique_ptr<WinePrefix> prefix_ = std::make_unique<WinePrefix>();
+};
+
+extern const HostMaker under_wine;

@@ -1,10 +1,10 @@
 // The Windows program under Wine, in a window on a private X server: it must
-// show and do what the Linux program does. Its pictures are compared with
-// the same reference pictures as the Linux window's, its command-line
-// answers with the Linux program's own.
+// show and do what the Linux program does. It plays the Linux window's
+// scenarios (program_scenarios.h) against the same reference pictures; its
+// command-line answers are compared with the Linux program's own.
 
 #include "display/command_line.h"
-#include "running_program.h"
+#include "program_scenarios.h"
 #include "wine.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,36 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+INSTANTIATE_TEST_SUITE_P(Wine, ProgramScenarios, ::testing::Values(under_wine));
+// Ctrl with Num Lock pauses too (seen through the Num Lock toggle the window follows).
+INSTANTIATE_TEST_SUITE_P(Wine, PausingTheProgram,
+    ::testing::Values(
+        PauseCase { under_wine, "Pause", "Pause" }, PauseCase { under_wine, "ctrl+Num_Lock", "CtrlNumLock" }),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+// A name typed on an Italian keyboard shows and prints as on Linux.
+INSTANTIATE_TEST_SUITE_P(Wine, ProgramOnAnItalianKeyboard, ::testing::Values(under_wine));
+
+// Every way to stop the program at the title ends it with status 0: the
+// window's close request (what the close box sends), and the stop keys.
+INSTANTIATE_TEST_SUITE_P(AtTheTitle, StoppingTheProgram,
+    ::testing::Combine(::testing::Values(under_wine), ::testing::Values(Stage::title),
+        ::testing::Values(Stop::close_window, Stop::alt_f4, Stop::ctrl_pause, Stop::ctrl_scroll_lock),
+        ::testing::Values(std::optional<std::chrono::milliseconds>())),
+    stop_case_name);
+
+// Started as the full-screen shortcut starts it.
+INSTANTIATE_TEST_SUITE_P(Wine, ProgramStartingInFullScreen,
+    ::testing::Values(FullScreenStart { "FullscreenAlone", under_wine, { "--fullscreen" }, 3 }),
+    [](const ::testing::TestParamInfo<FullScreenStart>& info) { return std::string(info.param.name); });
+
+// A round's results file, in a folder named in Russian with an accent, by
+// its whole path on drive Z:.
+INSTANTIATE_TEST_SUITE_P(Wine, ResultsFolderScenarios,
+    ::testing::Values(ResultsFolderCase {
+        "FolderNamedInAnotherScript", under_wine, "\xD0\xBA\xD0\xBB\xD0\xB0\xD1\x81\xD1\x81\xD1\x8B \xC3\xA8", false }),
+    [](const ::testing::TestParamInfo<ResultsFolderCase>& info) { return std::string(info.param.name); });
 
 // One reading of a program whose measures are given: its measure and zero
 // error (millimetres; none without --zero-error) and the Linux drill's
@@ -43,24 +73,12 @@ struct FixedRound {
 
 class WineProgramWindow : public ProgramWindowTest {
 protected:
-    explicit WineProgramWindow(ScreenSize screen = {})
-        : ProgramWindowTest(screen)
+    WineProgramWindow()
+        : ProgramWindowTest(std::make_unique<WineHost>())
     {
-        program_command = { wine_run_script(), windows_program() };
-        keys_through_focus = true;
     }
 
-    void SetUp() override { ASSERT_TRUE(windows_build_present()); }
-
-    // Waits until the window's inside has the size and, once it has, the
-    // picture stands still.
-    std::optional<RgbImage> settled_at_size(ScreenSize size)
-    {
-        if (!window_has_size(server.display(), window, size.width, size.height, scaled(10s))) {
-            return std::nullopt;
-        }
-        return settled_capture(server.display(), window);
-    }
+    void SetUp() override { ASSERT_TRUE(host->ready()); }
 
     // The Windows program with its readings at given measures
     // (calibro_fixed_reading), walked by keys as a student walks the drill
@@ -119,144 +137,7 @@ protected:
         }
         program.reset();
     }
-
-    WinePrefix prefix;
 };
-
-TEST_F(WineProgramWindow, ShowsTheTitleAsTheLinuxWindowDoes)
-{
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
-    ASSERT_NO_FATAL_FAILURE(reach_title());
-}
-
-TEST_F(WineProgramWindow, TypedNameAppearsAndTheCountScreenFollows)
-{
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_NO_FATAL_FAILURE(reach_count_screen());
-    press({ "plus" });
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_count_20"));
-}
-
-TEST_F(WineProgramWindow, YesToTheExitQuestionEndsWithStatusZeroAfterOneMoreKey)
-{
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_NO_FATAL_FAILURE(ask_exit_question_at_title());
-    answer_yes_and_end_with_one_more_key();
-}
-
-// Every way to stop the program at the title ends it with status 0: the
-// window's close request (what the close box sends), and the stop keys.
-TEST_F(WineProgramWindow, StopsEndWithStatusZero)
-{
-    struct Stop {
-        const char* name;
-        const char* key; // null: the close request
-    };
-    const Stop stops[] = {
-        { "closing the window", nullptr },
-        { "Alt+F4", "alt+F4" },
-        { "Ctrl+Pause", "ctrl+Pause" },
-        { "Ctrl+Scroll Lock", "ctrl+Scroll_Lock" },
-    };
-    for (const Stop& stop : stops) {
-        SCOPED_TRACE(stop.name);
-        ASSERT_NO_FATAL_FAILURE(start_program());
-        ASSERT_NO_FATAL_FAILURE(reach_title());
-        if (stop.key == nullptr) {
-            ASSERT_TRUE(request_window_close(server.display(), window));
-        } else {
-            press({ stop.key });
-        }
-        EXPECT_EQ(program->wait_for_exit(scaled(10s)), std::optional<int>(0));
-        program.reset();
-    }
-}
-
-// Pressed while the animation runs, Pause stops it, and so does Ctrl with
-// Num Lock (seen through the Num Lock toggle the window follows); the
-// picture must stand still, and the next key only resumes.
-class WinePausing : public WineProgramWindow, public ::testing::WithParamInterface<const char*> { };
-
-TEST_P(WinePausing, FreezesThePictureAndTheNextKeyOnlyResumes)
-{
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    press({ GetParam() });
-    std::this_thread::sleep_for(300ms);
-    const auto paused_at = capture_window(server.display(), window);
-    std::this_thread::sleep_for(1500ms);
-    const auto later = capture_window(server.display(), window);
-    ASSERT_TRUE(paused_at && later);
-    if (equals_reference(*paused_at, "e2e_animation_end")) {
-        GTEST_SKIP() << "the animation was over before Pause took effect: a still picture proves nothing";
-    }
-    EXPECT_TRUE(paused_at->pixels == later->pixels) << "the picture changed while paused";
-    press({ "space" });
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end", 0ms)) << "the resuming key went on";
-    press({ "space" });
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, WinePausing, ::testing::Values("Pause", "ctrl+Num_Lock"),
-    [](const ::testing::TestParamInfo<const char*>& info) {
-        return std::string(info.param) == "Pause" ? "Pause" : "CtrlNumLock";
-    });
-
-// Alt+Enter walks the four full-screen positions, each the picture the
-// Linux program shows there, and comes back to the window; the drill sees
-// none of the presses.
-TEST_F(WineProgramWindow, AltEnterReachesTheFullScreenPositionsAndComesBack)
-{
-    struct Position {
-        const char* reference;
-        int tolerance; // steps of 255 a channel may differ by (linear filtering rounds)
-    };
-    const Position positions[] = {
-        { "display_mode_1280x1024_stretched", 0 },
-        { "display_mode_1280x1024_stretched_smooth", 1 },
-        { "display_mode_1280x1024_aspect", 0 },
-        { "display_mode_1280x1024_aspect_smooth", 1 },
-    };
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_NO_FATAL_FAILURE(reach_title());
-    std::optional<RgbImage> shown = settled_capture(server.display(), window);
-    for (const Position& position : positions) {
-        SCOPED_TRACE(position.reference);
-        press({ "alt+Return" });
-        ASSERT_TRUE(wait_until(
-            [&] {
-                const auto now = capture_window(server.display(), window);
-                return now && shown && (now->width != shown->width || now->pixels != shown->pixels);
-            },
-            10s))
-            << "Alt+Enter changed nothing";
-        shown = settled_at_size({ 1280, 1024 });
-        ASSERT_TRUE(shown) << "no still full-screen picture";
-        EXPECT_TRUE(matches_golden(position.reference, *shown, position.tolerance));
-    }
-    press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_title"));
-    press({ "space" });
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_name"));
-}
-
-TEST_F(WineProgramWindow, StartsInFullScreenWhereTheOptionSays)
-{
-    ASSERT_NO_FATAL_FAILURE(start_program({ "--fullscreen" }));
-    const std::optional<RgbImage> shown = settled_at_size({ 1280, 1024 });
-    ASSERT_TRUE(shown) << "not in full screen";
-    // The aspect-kept position: the picture doubled between black bars.
-    RgbImage animation_end;
-    ASSERT_TRUE(read_png(std::string(CALIBRO_GOLDEN_DIR) + "/e2e_animation_end.png", animation_end));
-    EXPECT_TRUE(shows_doubled_between_bars(*shown, animation_end));
-    press({ "alt+Return" });
-    press({ "alt+Return" });
-    EXPECT_TRUE(window_has_size(server.display(), window, 640, 350, scaled(10s)));
-    EXPECT_TRUE(window_shows(server.display(), window, "e2e_animation_end"));
-}
 
 // The Windows program started as its shortcuts start it with a vernier of
 // the command line: through the title and the name to the first reading's
@@ -276,12 +157,7 @@ TEST_F(WineProgramWindow, OtherVerniersShowTheirCaliperAsTheLinuxDrillDoes)
         ASSERT_TRUE(settled_capture(server.display(), window));
         press({ "space" });
         ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-        press({ "space" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
-        press({ "m", "a", "r", "i", "o", "Return" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
-        press({ "s" });
-        ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
+        ASSERT_NO_FATAL_FAILURE(host->go_from_title_to_count_screen());
         press({ "s" });
         EXPECT_TRUE(window_shows(server.display(), window, closed));
         program.reset();

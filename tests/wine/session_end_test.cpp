@@ -1,11 +1,12 @@
 // The end of the Windows session under Wine while a report waits for its
 // ten quiet seconds: `wineboot --end-session` sends the program's window
 // WM_QUERYENDSESSION and WM_ENDSESSION, and the pending page must reach the
-// printer before the program ends with status 0.
+// printer before the program ends with status 0 (the Linux session end's
+// scenario, program_scenarios.h). Then the critical errors and a frozen
+// print server while a report waits.
 
 #include "cups_server.h"
-#include "reading_support.h"
-#include "running_program.h"
+#include "program_scenarios.h"
 #include "wait_until.h"
 #include "wine.h"
 
@@ -24,88 +25,42 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// `wineboot --end-session` in the program's prefix.
+void end_the_windows_session(ProgramHost& host)
+{
+    const CommandOutput end_session = run_under_wine(host.server.display(), { "wineboot", "--end-session" });
+    EXPECT_FALSE(end_session.timed_out);
+}
+
+// With the error report's box open over the window, too. The box is owned
+// by the program's window, whose thread the system holds in WM_ENDSESSION
+// while the program shuts down; the shutdown still prints the page and the
+// program ends with status 0, within five seconds.
+const SessionEndCase end_cases[] = {
+    { "EndSessionWithReport", under_wine, end_the_windows_session, true, 0, 20s },
+    { "EndSessionWithReportAndErrorBox", under_wine, end_the_windows_session, true, 0, 5s, true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Wine, SessionEndCases, ::testing::ValuesIn(end_cases),
+    [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
+
 class WineSessionEnd : public ProgramWindowTest {
 protected:
     WineSessionEnd()
+        : ProgramWindowTest(std::make_unique<WineHost>())
     {
-        program_command = { wine_run_script(), windows_build_directory() + "/tests/calibro_pending_report.exe" };
-        keys_through_focus = true;
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(windows_build_present());
-        ASSERT_TRUE(prefix.ready());
+        ASSERT_TRUE(host->ready());
         ASSERT_TRUE(cups.add_default_queue("capture")) << cups.failure();
-        // Wine's spooler finds the queues of the server CUPS_SERVER names.
-        setenv("CUPS_SERVER", cups.socket_path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ProgramWindowTest::TearDown();
-        unsetenv("CUPS_SERVER");
+        ASSERT_NO_FATAL_FAILURE(host->print_on(cups));
+        program_command = host->pending_report_command();
     }
 
     CupsServer cups;
-    WinePrefix prefix { WinePrefix::private_to_test };
 };
-
-TEST_F(WineSessionEnd, ThePendingReportIsPrintedAndTheProgramEndsWithStatusZero)
-{
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", scaled(20s)));
-    // Before the page's ten quiet seconds, so that only the end can print it.
-    ASSERT_LT(std::chrono::steady_clock::now() - started, 8s) << "the program took too long to start to tell";
-    const CommandOutput end_session = run_under_wine(server.display(), { "wineboot", "--end-session" });
-    EXPECT_FALSE(end_session.timed_out);
-    EXPECT_EQ(program->wait_for_exit(scaled(20s)), std::optional<int>(0));
-
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(10s));
-    ASSERT_EQ(jobs.size(), 1U);
-    EXPECT_EQ(jobs[0].title, "Document");
-    EXPECT_TRUE(cups.wait_for_captures(2, 1s).size() == 1U) << "more than one job";
-    const std::string rendered = test_output_directory() + "/session-end-sheet.png";
-    const CommandOutput gs = run_on_display("",
-        { "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r300", "-o", rendered,
-            jobs[0].document.string() },
-        60s);
-    ASSERT_EQ(gs.status, 0) << gs.errors;
-    RgbImage sheet;
-    ASSERT_TRUE(read_png(rendered, sheet));
-    // Wine's generic printer: A4 at 300 dpi, the printable area 2329 × 3358
-    // device pixels from (75, 75).
-    ASSERT_GE(sheet.width, 75 + 2329);
-    ASSERT_GE(sheet.height, 75 + 3358);
-    const std::vector<std::string> rows = rows_on_sheet(sheet, 75, 75, 2329, 3358, 5);
-    EXPECT_EQ(rows[0], "       *******************   STATISTICHE  *********************");
-    EXPECT_EQ(rows[2], "NUMERO LETTURE: 10     NUMERO ERRORI: 3");
-    EXPECT_EQ(rows[3], "                          NOME:MARIO");
-    EXPECT_EQ(rows[4], "");
-}
-
-// The error report's box is open over the window when the session ends. The
-// box is owned by the program's window, whose thread the system holds in
-// WM_ENDSESSION while the program shuts down; the shutdown still prints the
-// page and the program ends with status 0.
-TEST_F(WineSessionEnd, WithTheErrorReportOpenThePageIsStillPrintedAndTheProgramEnds)
-{
-    setenv("CALIBRO_TEST_UNHANDLED_ERROR", "5", 1);
-    start_program();
-    unsetenv("CALIBRO_TEST_UNHANDLED_ERROR");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(find_window_by_title(server.display(), "Unhandled Error #5 - calibro_pending_report.exe", scaled(30s)));
-    const auto ending = std::chrono::steady_clock::now();
-    const CommandOutput end_session = run_under_wine(server.display(), { "wineboot", "--end-session" });
-    EXPECT_FALSE(end_session.timed_out);
-    EXPECT_EQ(program->wait_for_exit(scaled(20s)), std::optional<int>(0));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ending).count();
-    std::cout << "from the end of the session to the program's end: " << seconds << " s\n";
-    EXPECT_LT(seconds, 5.0);
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(10s));
-    ASSERT_EQ(jobs.size(), 1U);
-    EXPECT_EQ(cups.wait_for_captures(2, 1s).size(), 1U) << "more than one job";
-}
 
 // A critical error just after the report went to the printer (at the key
 // that ends the animation), by the error's box or by a division by zero in
@@ -158,55 +113,12 @@ TEST_F(WineSessionEnd, ACriticalErrorEndsTheProgramOnlyOnceThePageHandedOverIsPr
     }
 }
 
-// The Windows program's report waits for a print server that freezes
-// (SIGSTOP) before the page's ten quiet seconds end and thaws eight seconds
-// later, a span that holds the page's first try whatever Wine's start-up
-// took; a student types a letter every half second meanwhile. Each letter
-// shows at once, and the page is printed once after the thaw.
-class WinePrintServerHanging : public WineSessionEnd { };
-
-TEST_F(WinePrintServerHanging, LettersShowAtOnceAndThePageIsPrintedOnceAfterTheThaw)
-{
-    using SteadyClock = std::chrono::steady_clock;
-    const auto started = SteadyClock::now();
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_animation_end", scaled(20s)));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
-    press({ "space" });
-    ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
-    ASSERT_LT(SteadyClock::now() - started, 9s) << "the program took too long to start to tell";
-    std::this_thread::sleep_until(started + 9s);
-    ASSERT_TRUE(cups.wait_for_captures(1, 0ms).empty()) << "printed before the server froze";
-    cups.pause();
-    const auto frozen = SteadyClock::now();
-
-    std::string typed;
-    double slowest = 0.0;
-    for (const char letter : std::string("ABCDEFGHIJKLMNOP")) {
-        if (SteadyClock::now() >= frozen + 8s) {
-            break;
-        }
-        const auto pressed = SteadyClock::now();
-        press({ std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))) });
-        typed += letter;
-        const bool shown
-            = wait_until([&] { return window_has_text(server.display(), window, typed); }, scaled(20s), 5ms);
-        const double latency = std::chrono::duration<double, std::milli>(SteadyClock::now() - pressed).count();
-        slowest = std::max(slowest, latency);
-        ASSERT_TRUE(shown) << typed;
-        EXPECT_LT(latency, 1000.0 * time_limit_factor) << "letter " << typed.size() << " waited for the printer";
-        std::this_thread::sleep_until(pressed + 500ms);
-    }
-    std::this_thread::sleep_until(frozen + 8s);
-    cups.resume();
-    std::cout << typed.size() << " letters typed into the freeze; the slowest showed after " << slowest << " ms\n";
-
-    const std::vector<CapturedJob> jobs = cups.wait_for_captures(1, scaled(60s));
-    ASSERT_EQ(jobs.size(), 1U) << "the page was not printed after the thaw";
-    EXPECT_EQ(cups.wait_for_captures(2, 3s).size(), 1U) << "the page was printed twice";
-    const std::string errors = program->standard_error();
-    EXPECT_EQ(errors.find("not printed"), std::string::npos) << errors;
-}
+// The Windows program's print server thaws eight seconds after it froze,
+// a span that holds the page's first try whatever Wine's start-up took; a
+// student types a letter every half second meanwhile.
+INSTANTIATE_TEST_SUITE_P(Wine, PrintServerHanging,
+    ::testing::Values(
+        FrozenPrintServerCase { "EightSecondFreeze", under_wine, 8s, 9s, "ABCDEFGHIJKLMNOP", 500ms, false }),
+    [](const ::testing::TestParamInfo<FrozenPrintServerCase>& info) { return std::string(info.param.name); });
 
 } // namespace
