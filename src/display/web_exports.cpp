@@ -200,18 +200,6 @@ EMSCRIPTEN_KEEPALIVE void calibro_keys_on_screen(int shown)
     the_tab->runtime.presentation.aspect_kept_first.store(shown != 0 ? 1 : 0);
 }
 
-// The message box's dialog was answered: 0 OK, 1 Yes, 2 No.
-EMSCRIPTEN_KEEPALIVE void calibro_box_answered(int answer)
-{
-    if (the_tab == nullptr || !the_tab->message_boxes) {
-        return;
-    }
-    constexpr std::array answers { MessageBoxResult::ok, MessageBoxResult::yes, MessageBoxResult::no };
-    the_tab->message_boxes->answer(answers[static_cast<std::size_t>(std::clamp(answer, 0, 2))]);
-    wake_drill(the_tab->runtime.wakeup);
-    look_at_work(*the_tab);
-}
-
 // Whether the caliper's magnified view is seen in views that ← and → move
 // (1) or whole (0): the tab gives a touch screen keys and a swipe for them.
 EMSCRIPTEN_KEEPALIVE int calibro_view_moves()
