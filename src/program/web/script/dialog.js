@@ -32,6 +32,9 @@ export function openBox(caption, text, buttons, answered = null) {
 export function closeBox() {
   boxWaiting = false;
   if (box.open) box.close();
+  // A closed box's button may keep the focus, and with it the keys that
+  // would press it: they are the drill's again.
+  if (box.contains(document.activeElement)) document.activeElement.blur();
 }
 
 function answerOwnBox() {
@@ -76,8 +79,9 @@ export function watchDialog() {
   // moves between the buttons; reload, zoom): the program says which are its
   // break keys, which end it from a box too, and which answer the box.
   box.addEventListener('keydown', (event) => {
+    if (!boxWaiting) return;
     event.stopPropagation();
-    if (ownAnswer || !boxWaiting) return;
+    if (ownAnswer) return;
     const code = keyCodeOf(event, event.ctrlKey);
     if (code === 0) return;
     event.preventDefault();
