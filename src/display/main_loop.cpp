@@ -31,6 +31,60 @@ void follow_toggle(Runtime& runtime, KeyCode code, bool on)
     }
 }
 
+bool frame_wanted(Runtime& runtime)
+{
+    return runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0
+        && runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) == lock_free && frame_due(runtime);
+}
+
+// The desktop's main-loop thread: it blocks on its wake-up between looks,
+// and builds at most one frame a display refresh.
+class MainLoopThread final : public MainLoopHost {
+public:
+    explicit MainLoopThread(Runtime& runtime)
+        : runtime_(runtime)
+    {
+    }
+
+    void take_frame(std::uint64_t mark, std::optional<SteadyClock::time_point> wake_at) override
+    {
+        const SteadyClock::time_point now = SteadyClock::now();
+        if (!last_frame_ || now >= *last_frame_ + frame_interval) {
+            if (produce_frame(runtime_)) {
+                last_frame_ = now;
+            }
+            return;
+        }
+        // Drawing goes on faster than the display shows it: the rest of it
+        // waits for the next refresh.
+        rest(mark, earlier(wake_at, *last_frame_ + frame_interval));
+    }
+
+    void rest(std::uint64_t mark, std::optional<SteadyClock::time_point> wake_at) override
+    {
+        rest_after(runtime_.main_loop_wakeup, mark, wake_at);
+    }
+
+    void wait_for_parks() override
+    {
+        const std::atomic<std::uint32_t>& parked = runtime_.program_end.parked_threads;
+        const SteadyClock::time_point give_up_at = SteadyClock::now() + park_wait_bound;
+        while (parked.load(std::memory_order_acquire) != both_threads_parked && SteadyClock::now() < give_up_at) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
+
+    void end_program(int status) override
+    {
+        // The process's end gives the printer its bounded wait for the page.
+        runtime_.platform.process->end_process(status);
+    }
+
+private:
+    Runtime& runtime_;
+    std::optional<SteadyClock::time_point> last_frame_;
+};
+
 } // namespace
 
 bool program_to_end(const Runtime& runtime)
@@ -74,7 +128,7 @@ void request_close(Runtime& runtime)
     wake_main_loop(runtime.main_loop_wakeup);
 }
 
-LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_point>& last_frame)
+LoopOutcome main_loop_step(Runtime& runtime, MainLoopHost& host)
 {
     MainLoopWakeup& wakeup = runtime.main_loop_wakeup;
     const std::uint64_t mark = wake_count(wakeup);
@@ -86,27 +140,14 @@ LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_poi
     if (const std::optional<std::chrono::milliseconds> page_due = check_printer_page(runtime)) {
         wake_at = SteadyClock::now() + *page_due;
     }
-    const auto frame_wanted = [&runtime] {
-        return runtime.shutdown.autodisplay.load(std::memory_order_relaxed) != 0
-            && runtime.frame_lock.screen_change_lock.load(std::memory_order_acquire) == lock_free && frame_due(runtime);
-    };
-    if (frame_wanted()) {
-        const SteadyClock::time_point now = SteadyClock::now();
-        if (!last_frame || now >= *last_frame + frame_interval) {
-            if (produce_frame(runtime)) {
-                last_frame = now;
-            }
-            return LoopOutcome::go_on;
-        }
-        // Drawing goes on faster than the display shows it: the rest of it
-        // waits for the next refresh.
-        rest_after(wakeup, mark, earlier(wake_at, *last_frame + frame_interval));
+    if (frame_wanted(runtime)) {
+        host.take_frame(mark, wake_at);
         return LoopOutcome::go_on;
     }
     // Nothing to build: rest until a drawing, a stop or the printer page needs us.
     wakeup.waiting_for_page.store(true);
-    if (!frame_wanted()) {
-        rest_after(wakeup, mark, wake_at);
+    if (!frame_wanted(runtime)) {
+        host.rest(mark, wake_at);
     }
     wakeup.waiting_for_page.store(false);
     return LoopOutcome::go_on;
@@ -114,9 +155,9 @@ LoopOutcome main_loop_step(Runtime& runtime, std::optional<SteadyClock::time_poi
 
 void run_main_loop(Runtime& runtime)
 {
-    std::optional<SteadyClock::time_point> last_frame;
-    while (main_loop_step(runtime, last_frame) == LoopOutcome::go_on) { }
-    shut_down(runtime);
+    MainLoopThread host(runtime);
+    while (main_loop_step(runtime, host) == LoopOutcome::go_on) { }
+    shut_down(runtime, host);
 }
 
 void ask_to_stop(Runtime& runtime)
@@ -130,19 +171,19 @@ void ask_to_stop(Runtime& runtime)
     runtime.platform.message_boxes->withdraw_all_boxes();
 }
 
-void shut_down(Runtime& runtime)
+void shut_down(Runtime& runtime, MainLoopHost& host)
 {
-    ProgramEndFlags& program_end = runtime.program_end;
     ask_to_stop(runtime);
     // A thread that cannot come to rest (a box whose closing waits on a
     // window thread that the system holds in its end of session) must not
-    // keep the page from the printer or the process from ending.
-    const SteadyClock::time_point give_up_at = SteadyClock::now() + park_wait_bound;
-    while (program_end.parked_threads.load(std::memory_order_acquire) != both_threads_parked
-        && SteadyClock::now() < give_up_at) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    }
+    // keep the page from the printer or the program from ending.
+    host.wait_for_parks();
     print_pending_page(runtime);
-    // The process's end gives the printer its bounded wait for the page.
-    runtime.platform.process->end_process(program_end.exit_code.load());
+    host.end_program(runtime.program_end.exit_code.load());
+}
+
+void shut_down(Runtime& runtime)
+{
+    MainLoopThread host(runtime);
+    shut_down(runtime, host);
 }

@@ -2,7 +2,10 @@
 // The main-loop thread: it rests until something it acts on changes, then
 // builds a frame of the changed page (at most one a display refresh, so a
 // long drawing still shows as it goes), gives the printer page its
-// ten-second rule, and shuts the program down once it is to end.
+// ten-second rule, and shuts the program down once it is to end. What it
+// decides is the same on every host; only how it waits is the host's
+// (MainLoopHost): the desktop's thread rests on its wake-up, the browser's
+// tab sets its one timer or asks for an animation frame and returns.
 
 #include <chrono>
 #include <cstdint>
@@ -20,11 +23,29 @@ void run_main_loop(Runtime& runtime);
 
 enum class LoopOutcome { go_on, shut_down };
 
-// One look at the work, then a rest until there is more: the end checks, a
-// screen change waiting, the printer page, a frame. `last_frame` is when the
-// last frame was built. Anything signalled during the look ends the rest.
-[[nodiscard]] LoopOutcome main_loop_step(
-    Runtime& runtime, std::optional<std::chrono::steady_clock::time_point>& last_frame);
+// How a host of the program waits for the main loop's work and for the end.
+class MainLoopHost {
+public:
+    virtual ~MainLoopHost() = default;
+    // A frame of the changed page is wanted: built now, or at the host's next
+    // chance to show one (a display refresh after the last). Until then the
+    // host rests as in rest().
+    virtual void take_frame(std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> wake_at) = 0;
+    // Nothing to build: rests until a wake-up given after `mark` was taken,
+    // or until `wake_at` when there is one.
+    virtual void rest(std::uint64_t mark, std::optional<std::chrono::steady_clock::time_point> wake_at) = 0;
+    // The stop was asked for: waits, within the host's bound, until the
+    // drill and the timer are parked.
+    virtual void wait_for_parks() = 0;
+    // Ends the program with `status`; returns only where the host's end
+    // does (the tab's ended state, a test's process double).
+    virtual void end_program(int status) = 0;
+};
+
+// One look at the work, then the host's wait until there is more: the end
+// checks, a screen change waiting, the printer page, a frame. Anything
+// signalled during the look ends the wait.
+[[nodiscard]] LoopOutcome main_loop_step(Runtime& runtime, MainLoopHost& host);
 
 // Feeds a change of the Caps Lock or Num Lock toggle to key_down (on) or
 // key_up (off); the held keys remember the toggles.
@@ -49,6 +70,11 @@ void request_close(Runtime& runtime);
 // wakes them wherever they rest; open message boxes close unanswered.
 void ask_to_stop(Runtime& runtime);
 
-// Stops the drill and timer threads, waits until both are parked, prints a
-// pending printer page and ends the process with exit_code.
+// The shutdown on every host: asks the drill and the timer to stop, waits
+// for their parks as the host bounds it, prints a pending printer page and
+// ends the program with exit_code.
+void shut_down(Runtime& runtime, MainLoopHost& host);
+
+// The shutdown of the main-loop thread: waits up to two seconds for the
+// drill and timer threads to park and ends the process.
 void shut_down(Runtime& runtime);

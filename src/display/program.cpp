@@ -1,9 +1,8 @@
 #include "display/program.h"
 
-#include "display/presentation_logic.h"
+#include "display/main_loop.h"
 #include "display/program_window.h"
 #include "display/startup.h"
-#include "display/main_loop.h"
 #include "display/window_system.h"
 #include "platform/program_file.h"
 #include "platform/session_end.h"
@@ -25,11 +24,7 @@ void run_program(int& argc, char** argv, const std::function<void(Runtime&)>& pr
     }
 
     const std::optional<KeyboardSnapshot> held = keyboard_at_start(system);
-    start_up(runtime, argc > 0 ? argv[0] : nullptr, held ? &*held : nullptr);
-    press_fullscreen_key(runtime, static_cast<int>(start));
-    if (prepare) {
-        prepare(runtime);
-    }
+    start_program(runtime, argc > 0 ? argv[0] : nullptr, held ? &*held : nullptr, start, prepare);
     start_program_threads(runtime);
 
     auto& program_window = *new ProgramWindow(runtime, system);

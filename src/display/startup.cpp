@@ -87,6 +87,16 @@ void start_up(Runtime& runtime, const char* program_file, const KeyboardSnapshot
     install_presentation_hooks(runtime);
 }
 
+void start_program(Runtime& runtime, const char* program_file, const KeyboardSnapshot* keyboard, StartPosition start,
+    const std::function<void(Runtime&)>& prepare)
+{
+    start_up(runtime, program_file, keyboard);
+    press_fullscreen_key(runtime, static_cast<int>(start));
+    if (prepare) {
+        prepare(runtime);
+    }
+}
+
 void run_drill_thread(Runtime& runtime)
 {
     try {

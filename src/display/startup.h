@@ -1,6 +1,9 @@
 #pragma once
 // The program's start-up and the threads it runs.
 
+#include "display/command_line.h"
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,12 @@ void prepare_runtime(Runtime& runtime);
 // drill and the Alt+Enter hook. `keyboard` is null when the window system
 // could not be asked.
 void start_up(Runtime& runtime, const char* program_file, const KeyboardSnapshot* keyboard);
+
+// The start-up of every host, once its services are in runtime.platform:
+// start_up, Alt+Enter pressed as often as the `start` position takes, and
+// then the entry's own `prepare` (when there is one), before the drill runs.
+void start_program(Runtime& runtime, const char* program_file, const KeyboardSnapshot* keyboard, StartPosition start,
+    const std::function<void(Runtime&)>& prepare);
 
 // The directory part of a program file's path: cut at the last `\`, `/` or
 // `:`; a slash or backslash goes, a colon stays. Empty without any of them.

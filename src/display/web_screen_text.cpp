@@ -42,12 +42,11 @@ ScreenImage* visible_page(ScreenPages& screen)
 
 } // namespace
 
-void tell_screen_text(BrowserTab& tab)
+void tell_screen_text(Runtime& runtime, ScreenTextTold& told)
 {
-    Runtime& runtime = tab.runtime;
     const char* view_name = runtime.drill.view_name;
-    if (view_name != tab.view_name_told) {
-        tab.view_name_told = view_name;
+    if (view_name != told.view_name) {
+        told.view_name = view_name;
         tell_view_named(view_name);
     }
     std::uint32_t changed = 0;
@@ -61,21 +60,21 @@ void tell_screen_text(BrowserTab& tab)
         const int rows = std::min(text_rows(*page), told_rows);
         std::uint64_t written = take_changed_rows(*page);
         // Another page on screen (the animation flips two) may read differently in any row.
-        if (page != tab.text_page_told) {
-            tab.text_page_told = page;
+        if (page != told.page) {
+            told.page = page;
             written = ~std::uint64_t { 0 };
         }
-        tab.text_told.resize(static_cast<std::size_t>(rows));
+        told.rows.resize(static_cast<std::size_t>(rows));
         for (int row = 1; row <= rows; ++row) {
             if ((written & (std::uint64_t { 1 } << static_cast<unsigned>(row - 1))) == 0) {
                 continue;
             }
             ByteString text = mirrored_row(*page, row);
-            ByteString& told = tab.text_told[static_cast<std::size_t>(row - 1)];
-            if (text != told) {
+            ByteString& row_told = told.rows[static_cast<std::size_t>(row - 1)];
+            if (text != row_told) {
                 texts += utf8_of_cp437(text);
                 texts += '\n';
-                told = std::move(text);
+                row_told = std::move(text);
                 changed |= std::uint32_t { 1 } << static_cast<unsigned>(row - 1);
             }
         }

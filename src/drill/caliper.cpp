@@ -1,5 +1,7 @@
 #include "drill/caliper.h"
 
+#include <cmath>
+
 Caliper caliper_of_divisions(std::int32_t divisions)
 {
     Caliper caliper;
@@ -34,4 +36,20 @@ Caliper caliper_of_divisions(std::int32_t divisions)
         caliper.zero_error_max_counts = 25;
     }
     return caliper;
+}
+
+float measure_less_zero_error(const Caliper& caliper, float tens, float units, float fraction)
+{
+    if (caliper.zero_error_counts == 0) {
+        return ((tens * 10) + units) + fraction;
+    }
+    const double divisions = static_cast<double>(caliper.divisions);
+    const double counts = std::round((10 * static_cast<double>(tens) + static_cast<double>(units)) * divisions
+                              + static_cast<double>(fraction) * divisions)
+        - static_cast<double>(caliper.zero_error_counts);
+    const double whole_mm = std::floor(counts / divisions);
+    const float measure_tens = static_cast<float>(std::floor(whole_mm / 10));
+    const float measure_units = static_cast<float>(whole_mm - 10 * static_cast<double>(measure_tens));
+    const float measure_fraction = static_cast<float>((counts - whole_mm * divisions) / divisions);
+    return ((measure_tens * 10) + measure_units) + measure_fraction;
 }

@@ -48,6 +48,13 @@ struct Caliper {
     return caliper.zero_error_counts * caliper.least_count;
 }
 
+// The measure where the vernier stands at tens × 10 + units + fraction,
+// less the zero error: summed from the measure's own whole millimetres and
+// fraction as a reading without a zero error is, so that it shows as such a
+// reading does (0, not the 1.490116E-08 that the reading's own sums leave
+// when the vernier stands at -0.08 mm with that error).
+[[nodiscard]] float measure_less_zero_error(const Caliper& caliper, float tens, float units, float fraction);
+
 // The three verniers: 10, 20 (the default) or 50 divisions over 9, 19 or
 // 49 mm. Any other number gives the default.
 [[nodiscard]] Caliper caliper_of_divisions(std::int32_t divisions);

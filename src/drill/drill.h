@@ -35,6 +35,12 @@ void timed_pause(DrillRuntime& runtime, unsigned return_point);
 void draw_overview_frame(DrillRuntime& runtime, float scale_shift);
 void draw_overview_jaw(DrillRuntime& runtime, bool opened);
 void draw_magnified_view(DrillRuntime& runtime);
+// With a zero error: the closed caliper magnified from the top of a clear
+// screen, its vernier's zero standing off the main scale's by the error,
+// with the lines that tell its sign; and the reading's magnified view with
+// the rule of the zero error over it (without one, the magnified view).
+void draw_closed_zero_error_view(DrillRuntime& runtime);
+void draw_reading_view(DrillRuntime& runtime);
 
 // A key in a magnified view of a caliper seen in several views: ← and →
 // move the view, clear it and call `redraw` (towards an end already in view

@@ -19,4 +19,8 @@ struct DrillRuntime : InputRuntime {
     // Called on the drill thread at each event of the drill a host may pass
     // on; empty on the desktop, set by the page.
     std::function<void(const DrillEvent&)> drill_event_observer;
+    // The number each reading's opening seeds the random generator with;
+    // empty in the program, which seeds it with the timer's seconds. Set by
+    // the test program that opens its readings at given measures.
+    std::function<double(DrillRuntime&)> opening_seed;
 };

@@ -93,7 +93,7 @@ void explain_reading(DrillRuntime& runtime)
     if (zero_error != 0) {
         print_line(runtime, line,
             "MISURA: " + plain_number(reading) + " MM - (" + plain_number(zero_error)
-                + " MM) = " + plain_number(reading - zero_error) + " MM");
+                + " MM) = " + plain_number(measure_less_zero_error(caliper, d.tens, d.units, d.fraction)) + " MM");
     }
     step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.label_row + 15), 1); });
     print_staying(runtime, line, "PREMI UN TASTO PER CONTINUARE...");

@@ -43,35 +43,15 @@ void draw_zero_error(DrillRuntime& runtime)
     }
 }
 
-// The closed caliper magnified: its vernier's zero stands off the main
-// scale's zero by the zero error, which the student reads first.
+// The closed caliper magnified, which the student reads first.
 void show_zero_error(DrillRuntime& runtime)
 {
     DrillState& d = runtime.drill;
     const std::int32_t line = 10;
     d.view_name = "calibro chiuso ingrandito";
-    step(runtime, line, [&] { d.view = 0; });
-    step(runtime, line, [&] { place_vernier_at(d, static_cast<double>(d.caliper.zero_error_counts)); });
-    print_line(runtime, line, "      CALIBRO CHIUSO: LO ZERO DEL NONIO NON E' SULLO ZERO DELLA SCALA");
-    draw_magnified_view(runtime);
-    step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.label_row + 13), 1); });
-    print_line(runtime, line, "  A BECCHI CHIUSI IL NONIO LEGGE L'ERRORE DI ZERO (NEGATIVO SE A SINISTRA).");
-    print_line(runtime, line, "  " + zero_error_rule + ".");
-    print_staying(runtime, line, "PREMI UN TASTO PER CONTINUARE...");
+    draw_closed_zero_error_view(runtime);
     wait_on_the_view(runtime, line, [&] { draw_magnified_view(runtime); });
     step(runtime, line, [&] { clear_screen(runtime); });
-}
-
-// The magnified view of the reading, with the rule of the zero error over
-// it when the caliper has one.
-void draw_reading_view(DrillRuntime& runtime)
-{
-    DrillState& d = runtime.drill;
-    draw_magnified_view(runtime);
-    if (d.zero_error) {
-        step(runtime, 10, [&] { locate_cursor(runtime, 2, 1); });
-        print_staying(runtime, 10, "ERRORE DI ZERO: " + zero_error_rule);
-    }
 }
 
 void show_caliper(DrillRuntime& runtime)
@@ -96,7 +76,8 @@ void show_caliper(DrillRuntime& runtime)
     d.view_name = "calibro aperto";
     draw_overview_frame(runtime, 12);
     // The tick loop above left `tick` at 111.
-    step(runtime, line, [&] { seed_random(runtime, timer_seconds(runtime)); });
+    step(runtime, line,
+        [&] { seed_random(runtime, runtime.opening_seed ? runtime.opening_seed(runtime) : timer_seconds(runtime)); });
     step(runtime, line, [&] {
         const float product = (1 + d.tick) * (next_random(runtime) * 80);
         d.units = static_cast<float>(integer_part(product / (3 + d.tick)));
@@ -238,10 +219,9 @@ void judge_answer(DrillRuntime& runtime)
     DrillState& d = runtime.drill;
     const std::int32_t line = 30;
     numbered_line(runtime, line);
-    // With a zero error the measure is the reading less the error (without
-    // one, less nothing: the same 32-bit sums).
+    // With a zero error the measure is the reading less the error.
     step(runtime, line,
-        [&] { d.right_text = format_number(((d.tens * 10) + d.units) + d.fraction - zero_error_mm(d.caliper)); });
+        [&] { d.right_text = format_number(measure_less_zero_error(d.caliper, d.tens, d.units, d.fraction)); });
     step(runtime, line, [&] { d.answer_value = static_cast<float>(parse_number(d.typed_text)); });
     step(runtime, line, [&] {
         if (ByteString* entry = list_entry(runtime, d.right_measures, d.reading)) {
@@ -285,6 +265,30 @@ void judge_answer(DrillRuntime& runtime)
 }
 
 } // namespace
+
+void draw_closed_zero_error_view(DrillRuntime& runtime)
+{
+    DrillState& d = runtime.drill;
+    const std::int32_t line = 10;
+    step(runtime, line, [&] { d.view = 0; });
+    step(runtime, line, [&] { place_vernier_at(d, static_cast<double>(d.caliper.zero_error_counts)); });
+    print_line(runtime, line, "      CALIBRO CHIUSO: LO ZERO DEL NONIO NON E' SULLO ZERO DELLA SCALA");
+    draw_magnified_view(runtime);
+    step(runtime, line, [&] { locate_cursor(runtime, as_integer(d.label_row + 13), 1); });
+    print_line(runtime, line, "  A BECCHI CHIUSI IL NONIO LEGGE L'ERRORE DI ZERO (NEGATIVO SE A SINISTRA).");
+    print_line(runtime, line, "  " + zero_error_rule + ".");
+    print_staying(runtime, line, "PREMI UN TASTO PER CONTINUARE...");
+}
+
+void draw_reading_view(DrillRuntime& runtime)
+{
+    DrillState& d = runtime.drill;
+    draw_magnified_view(runtime);
+    if (d.zero_error) {
+        step(runtime, 10, [&] { locate_cursor(runtime, 2, 1); });
+        print_staying(runtime, 10, "ERRORE DI ZERO: " + zero_error_rule);
+    }
+}
 
 void one_reading(DrillRuntime& runtime)
 {

@@ -3,7 +3,7 @@
 // show as the one vernier line that stands on a main-scale line while its
 // neighbours stand at least a pixel off theirs; the 50-division vernier is
 // seen in views along the scales. Whole pictures at fixed measures are
-// kept as reference images.
+// kept as reference images, with a zero error of either sign too.
 
 #include "drawing_expected.h"
 
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,5 +231,182 @@ TEST(VernierDrawing50, TheViewsAreNamedAndTheLastShowsTheVerniersEnd)
         }
     }
 }
+
+// A caliper with a zero error, in the four pictures of a reading: the
+// closed overview, the closed caliper magnified with the lines that tell
+// the error's sign, the opened overview and the reading's magnified view,
+// which shows the measure plus the error (the 50-division one also moved
+// on to the view of its coinciding line).
+struct ZeroErrorCase {
+    const char* name;
+    int divisions;
+    int zero_counts;
+    Measure measure;
+    const char* measure_name;
+    int panned_view;
+};
+
+const ZeroErrorCase zero_error_cases[] = {
+    { "drill_zero_error_plus", 20, 5, { 2, 3, 9 }, "23_45", 0 },
+    { "drill_zero_error_minus", 20, -3, { 2, 3, 9 }, "23_45", 0 },
+    { "drill_vernier10_zero_error_plus", 10, 3, { 2, 3, 6 }, "23_6", 0 },
+    { "drill_vernier50_zero_error_minus", 50, -7, { 2, 3, 37 }, "23_74", 3 },
+};
+
+void PrintTo(const ZeroErrorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ZeroErrorDrawing : public ::testing::TestWithParam<ZeroErrorCase> {
+protected:
+    TestPlatform platform;
+    std::unique_ptr<Runtime> runtime = make_test_runtime(platform);
+    ScreenImage& page = select_drill_mode(*runtime);
+    DrillState& d = runtime->drill;
+    const ZeroErrorCase& c = GetParam();
+
+    void SetUp() override
+    {
+        d.caliper = caliper_of_divisions(c.divisions);
+        d.zero_error = true;
+        d.caliper.zero_error_counts = static_cast<float>(c.zero_counts);
+        d.object_colour = 9;
+        d.outline_colour = 2;
+        d.scale_top = 80;
+        d.label_row = 9;
+        d.origin_x = 10;
+        d.origin_y = 20;
+    }
+
+    [[nodiscard]] std::string name(const std::string& what) const { return std::string(c.name) + "_" + what; }
+
+    [[nodiscard]] std::vector<int> columns_in(int y, int colour) const
+    {
+        std::vector<int> xs;
+        for (int x = 0; x < 640; ++x) {
+            if (colour_at(page, x, y) == colour) {
+                xs.push_back(x);
+            }
+        }
+        return xs;
+    }
+
+    // The overview's first vernier tick, which stands at 136 on a true zero.
+    [[nodiscard]] int first_vernier_tick() const
+    {
+        for (int x = 101; x < 630; ++x) {
+            if (colour_at(page, x, 118) == 15) {
+                return x;
+            }
+        }
+        return -1;
+    }
+
+    // How many pixels the vernier's zero stands right of the main scale's
+    // zero, the tick that row 9 numbers "0"; -1000 when none is numbered so.
+    [[nodiscard]] int zero_offset_px()
+    {
+        const std::string numbers = row_text(page, 9, 0);
+        const std::vector<int> ticks = columns_in(200, 15);
+        for (std::size_t column = 0; column < numbers.size(); ++column) {
+            const bool alone = (column == 0 || numbers[column - 1] == ' ')
+                && (column + 1 == numbers.size() || numbers[column + 1] == ' ');
+            if (numbers[column] != '0' || !alone) {
+                continue;
+            }
+            // A number's cell stands on its tick, or (the 1/20 mm caliper's
+            // columns) just left of it.
+            const int centre = 8 * static_cast<int>(column) + 4;
+            for (const int x : ticks) {
+                if (std::abs(x - centre) <= 8) {
+                    return columns_in(281, 15).front() - x;
+                }
+            }
+        }
+        return -1000;
+    }
+
+    // The vernier line that stands on a main-scale line in this view, or -1.
+    [[nodiscard]] int coinciding_line() const
+    {
+        const std::vector<int> main = columns_in(200, 15);
+        for (const int x : columns_in(230, 15)) {
+            if (std::binary_search(main.begin(), main.end(), x)) {
+                const int line
+                    = static_cast<int>(std::lround((static_cast<float>(x) - d.zero_x) / d.caliper.division_px));
+                return line == d.caliper.divisions ? 0 : line;
+            }
+        }
+        return -1;
+    }
+
+    // The reading's vernier where the measure plus the zero error puts it.
+    void place_reading(int view)
+    {
+        const int counts = (c.measure.tens * 10 + c.measure.units) * c.divisions + c.measure.steps + c.zero_counts;
+        d.tens = static_cast<float>(counts / (10 * c.divisions));
+        d.units = static_cast<float>(counts / c.divisions % 10);
+        d.fraction = static_cast<float>((counts % c.divisions) / static_cast<double>(c.divisions));
+        d.view = static_cast<float>(view);
+    }
+};
+
+TEST_P(ZeroErrorDrawing, EveryPictureShowsTheErrorsLeastCountsOnItsSide)
+{
+    const Caliper& caliper = d.caliper;
+    const int sign = c.zero_counts > 0 ? 1 : -1;
+
+    clear_screen(*runtime);
+    draw_overview_frame(*runtime, 26);
+    d.opening_px = 0;
+    draw_overview_jaw(*runtime, false);
+    EXPECT_TRUE(matches_golden(name("overview_closed"), image_of_page(page)));
+    // Five overview pixels a millimetre, and never less than one.
+    const int overview_shift
+        = std::max(1, round_even(5 * static_cast<float>(std::abs(c.zero_counts)) * caliper.least_count));
+    EXPECT_EQ(first_vernier_tick(), 136 + sign * overview_shift);
+
+    clear_screen(*runtime);
+    draw_closed_zero_error_view(*runtime);
+    EXPECT_TRUE(matches_golden(name("closed_magnified"), image_of_page(page)));
+    EXPECT_EQ(
+        zero_offset_px(), round_even(static_cast<float>(c.zero_counts) * caliper.least_count * caliper.millimetre_px));
+    EXPECT_EQ(trimmed(row_text(page, 1, 0)), "      CALIBRO CHIUSO: LO ZERO DEL NONIO NON E' SULLO ZERO DELLA SCALA");
+    EXPECT_EQ(
+        trimmed(row_text(page, 22, 0)), "  A BECCHI CHIUSI IL NONIO LEGGE L'ERRORE DI ZERO (NEGATIVO SE A SINISTRA).");
+    EXPECT_EQ(trimmed(row_text(page, 23, 0)), "  LA MISURA E' LA LETTURA MENO L'ERRORE DI ZERO.");
+    if (c.zero_counts > 0) {
+        EXPECT_EQ(coinciding_line(), c.zero_counts);
+    }
+
+    clear_screen(*runtime);
+    draw_overview_frame(*runtime, 12);
+    d.opening_px = static_cast<float>(4 * (c.measure.tens * 10 + c.measure.units));
+    draw_overview_jaw(*runtime, true);
+    EXPECT_TRUE(matches_golden(name("overview_open_23"), image_of_page(page)));
+    EXPECT_EQ(first_vernier_tick(), 136 + 92 + sign * overview_shift);
+
+    clear_screen(*runtime);
+    place_reading(0);
+    draw_reading_view(*runtime);
+    EXPECT_TRUE(matches_golden(name("magnified_") + c.measure_name, image_of_page(page)));
+    EXPECT_EQ(trimmed(row_text(page, 2, 0)), "ERRORE DI ZERO: LA MISURA E' LA LETTURA MENO L'ERRORE DI ZERO");
+    const int reading_line = (c.measure.steps + c.zero_counts + c.divisions) % c.divisions;
+    if (c.panned_view == 0) {
+        EXPECT_EQ(coinciding_line(), reading_line);
+    } else {
+        EXPECT_EQ(coinciding_line(), -1);
+        clear_screen(*runtime);
+        place_reading(c.panned_view);
+        draw_reading_view(*runtime);
+        EXPECT_TRUE(matches_golden(
+            name("magnified_") + c.measure_name + "_view_" + std::to_string(c.panned_view + 1), image_of_page(page)));
+        EXPECT_EQ(coinciding_line(), reading_line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroErrors, ZeroErrorDrawing, ::testing::ValuesIn(zero_error_cases),
+    [](const ::testing::TestParamInfo<ZeroErrorCase>& info) { return std::string(info.param.name).substr(6); });
 
 } // namespace

@@ -113,4 +113,25 @@ TEST(Explanation, TheZeroErrorIsTakenOffAndTheViewsMoveWithTheirMarks)
     EXPECT_NE(trimmed(drill.row(2)), "NON HAI TOLTO L'ERRORE DI ZERO DALLA LETTURA.");
 }
 
+// A measure of 0 under a zero error to the left: the vernier stands below
+// the main scale's zero, and the measure still shows as 0.
+TEST(Explanation, AMeasureOfZeroUnderANegativeZeroErrorShowsAsZero)
+{
+    ReadingDrill drill;
+    drill.start("MARIO", 1, DrillOptions { .vernier_divisions = 50, .zero_error = true, .explain = true });
+    for (int reading = 1; drill.state().caliper.zero_error_counts > 0; ++reading) {
+        ASSERT_LT(reading, 20) << "no zero error to the left in a round";
+        drill.open_at({ 1, 2, 3 });
+        drill.answer("12.06");
+        drill.next();
+    }
+    drill.open_at({ 0, 0, 0 });
+    drill.answer("1");
+    EXPECT_EQ(trimmed(drill.row(23).substr(18)), "*** RISPOSTA ERRATA *** : LA MISURA E' 0");
+    drill.next();
+    const std::string measure = trimmed(drill.row(23));
+    EXPECT_TRUE(measure.starts_with("MISURA: ")) << measure;
+    EXPECT_TRUE(measure.ends_with(" MM) = 0 MM")) << measure;
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "reading_support.h"
 
+#include "input/clock_random.h"
 #include "input/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,31 @@ TEST(ReadingScreens, HeaderAndVerdictsMatchTheirReferences)
 
     drill.open_at({ 0, 1, 0 });
     EXPECT_EQ(trimmed(drill.row(1)), "      LETT. IMPOSTATE: 10  --->  LETTURA n\xA7 3  ERRORI >> 1 <<");
+}
+
+// The runtime's opening seed, where one is set, seeds the reading in place
+// of the timer: the drill draws what it would have drawn with the timer at
+// that number, wherever its clock stands.
+TEST(ReadingOpening, TheOpeningSeedDrawsWhatTheTimerDrawsAtThatNumber)
+{
+    ReadingDrill timed;
+    timed.start("ANNA");
+    ASSERT_NO_FATAL_FAILURE(timed.open_at({ 2, 3, 9 }));
+    // The harness's clock moves only when moved: the seconds the drill seeded with.
+    const double seconds = timer_seconds(*timed.harness.runtime);
+
+    ReadingDrill seeded;
+    seeded.harness.runtime->opening_seed = [seconds](DrillRuntime&) { return seconds; };
+    seeded.start("ANNA");
+    ASSERT_NE(timer_seconds(*seeded.harness.runtime), seconds);
+    // A key ends the closed caliper, another the opened one.
+    seeded.press(' ');
+    seeded.press(' ');
+    const DrillState& d = seeded.state();
+    EXPECT_EQ(d.tens, 2.0F);
+    EXPECT_EQ(d.units, 3.0F);
+    EXPECT_EQ(d.fraction, timed.state().fraction);
+    EXPECT_EQ(trimmed(seeded.row(22)), "     ***** INSERIRE RISPOSTA *****  MISURA:");
 }
 
 TEST(ReadingAnswer, OnlyDigitsPointBackspaceAndEnterAct)

@@ -194,6 +194,100 @@ std::string typed_measure(int counts, int least_count_hundredths)
     return text == "0" ? "0" : text.starts_with("0.") ? text.substr(1) : text;
 }
 
+// With a zero error the measure is the reading less it: an answer is right
+// within the tolerance of that, and wrong at the reading itself and where
+// the error was added instead of taken away, whichever its sign.
+TEST(VernierVerdict, WithAZeroErrorRightWithinTheToleranceOfTheReadingLessIt)
+{
+    enum class Typed { as_written, the_reading, error_added };
+    struct Case {
+        Measure measure;
+        const char* typed;
+        bool right;
+        Typed how = Typed::as_written;
+    };
+    struct Run {
+        int divisions;
+        int least_count_hundredths;
+        std::vector<Case> cases;
+    };
+    const Run runs[] = {
+        { 10, 10,
+            {
+                { { 0, 7, 1 }, "7.14", true },
+                { { 0, 7, 1 }, "7.06", true },
+                { { 0, 7, 1 }, "7.16", false },
+                { { 0, 7, 1 }, "7.04", false },
+                { { 0, 0, 0 }, "0", true },
+                { { 0, 0, 0 }, ".06", false },
+                { { 7, 8, 9 }, "78.94", true },
+                { { 7, 8, 9 }, "78.96", false },
+                { { 2, 3, 4 }, "", false, Typed::the_reading },
+                { { 2, 3, 4 }, "", false, Typed::error_added },
+                { { 0, 9, 9 }, "", false, Typed::the_reading },
+                { { 0, 9, 9 }, "", false, Typed::error_added },
+            } },
+        { 20, 5,
+            {
+                { { 0, 7, 1 }, "7.059", true },
+                { { 0, 7, 1 }, "7.041", true },
+                { { 0, 7, 1 }, "7.061", false },
+                { { 0, 7, 1 }, "7.039", false },
+                { { 0, 0, 0 }, ".009", true },
+                { { 0, 0, 0 }, ".011", false },
+                { { 7, 8, 19 }, "78.95", true },
+                { { 7, 8, 19 }, "78.9", false },
+                { { 2, 3, 9 }, "", false, Typed::the_reading },
+                { { 2, 3, 9 }, "", false, Typed::error_added },
+                { { 0, 9, 19 }, "", false, Typed::the_reading },
+                { { 0, 9, 19 }, "", false, Typed::error_added },
+            } },
+        { 50, 2,
+            {
+                { { 0, 7, 1 }, "7.029", true },
+                { { 0, 7, 1 }, "7.011", true },
+                { { 0, 7, 1 }, "7.031", false },
+                { { 0, 7, 1 }, "7.009", false },
+                { { 0, 0, 0 }, ".009", true },
+                { { 0, 0, 0 }, ".011", false },
+                { { 7, 8, 49 }, "78.98", true },
+                { { 7, 8, 49 }, "78.96", false },
+                { { 2, 3, 37 }, "", false, Typed::the_reading },
+                { { 2, 3, 37 }, "", false, Typed::error_added },
+                { { 0, 9, 49 }, "", false, Typed::the_reading },
+                { { 0, 9, 49 }, "", false, Typed::error_added },
+            } },
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE("divisions " + std::to_string(run.divisions));
+        ReadingDrill drill;
+        // Twenty readings, a round long enough for every case.
+        drill.start("ANNA", 1, DrillOptions { .vernier_divisions = run.divisions, .zero_error = true });
+        bool negative = false;
+        bool positive = false;
+        for (const Case& c : run.cases) {
+            const int zero_counts = static_cast<int>(drill.state().caliper.zero_error_counts);
+            negative = negative || zero_counts < 0;
+            positive = positive || zero_counts > 0;
+            const int measure_counts = (c.measure.tens * 10 + c.measure.units) * run.divisions + c.measure.steps;
+            std::string typed = c.typed;
+            if (c.how == Typed::the_reading) {
+                typed = typed_measure(measure_counts + zero_counts, run.least_count_hundredths);
+            } else if (c.how == Typed::error_added) {
+                typed = typed_measure(measure_counts - zero_counts, run.least_count_hundredths);
+            }
+            SCOPED_TRACE("zero error " + std::to_string(zero_counts) + ", typed " + typed);
+            ASSERT_NO_FATAL_FAILURE(drill.open_at(c.measure));
+            drill.answer(typed);
+            const float measure = static_cast<float>(c.measure.tens * 10 + c.measure.units)
+                + static_cast<float>(c.measure.steps / static_cast<double>(run.divisions));
+            EXPECT_EQ(verdict_of(drill), c.right ? right_verdict : wrong_verdict + format_number(measure));
+            drill.next();
+        }
+        EXPECT_TRUE(negative && positive) << "zero errors of one sign only";
+    }
+}
+
 class VernierRound : public ::testing::TestWithParam<int> { };
 
 TEST_P(VernierRound, TenReadingsByKeysWithTheMeasuresReadOffThePicture)

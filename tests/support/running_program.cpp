@@ -169,6 +169,45 @@ bool equals_reference(const RgbImage& image, const std::string& name)
     return matches_golden(name, *captured);
 }
 
+::testing::AssertionResult window_shows(const std::string& display, WindowId window, const std::string& name,
+    int first_row, int last_row, std::chrono::milliseconds limit)
+{
+    RgbImage reference;
+    if (!read_png(std::string(CALIBRO_GOLDEN_DIR) + "/" + name + ".png", reference) || reference.width != 640
+        || reference.height != 350) {
+        return ::testing::AssertionFailure() << "no 640x350 reference image " << name;
+    }
+    const RgbImage expected = crop_rows(reference, first_row, last_row);
+    std::optional<RgbImage> shown;
+    const bool same = wait_until(
+        [&] {
+            const std::optional<RgbImage> captured = capture_window(display, window);
+            if (!captured || captured->width != 640 || captured->height != 350) {
+                return false;
+            }
+            shown = crop_rows(*captured, first_row, last_row);
+            return same_pixels(*shown, expected);
+        },
+        limit);
+    if (same) {
+        return ::testing::AssertionSuccess();
+    }
+    if (!shown) {
+        return ::testing::AssertionFailure() << "the window cannot be captured at 640x350";
+    }
+    const std::string actual_path = test_output_directory() + "/" + name + "-ACTUAL.png";
+    (void)write_png(actual_path, *shown);
+    for (std::size_t i = 0; i < shown->pixels.size(); ++i) {
+        if ((shown->pixels[i] & 0xFFFFFFU) != (expected.pixels[i] & 0xFFFFFFU)) {
+            return ::testing::AssertionFailure()
+                << name << ", rows " << first_row << " to " << last_row << ": first difference at x=" << i % 640
+                << ", y=" << (first_row - 1) * 14 + static_cast<int>(i / 640) << "; the rows shown are in "
+                << actual_path;
+        }
+    }
+    return ::testing::AssertionFailure() << name << ": the rows differ";
+}
+
 std::optional<RgbImage> settled_capture(
     const std::string& display, WindowId window, std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
 {

@@ -56,6 +56,13 @@ private:
 // actual and difference images when it fails.
 [[nodiscard]] ::testing::AssertionResult window_shows(const std::string& display, WindowId window,
     const std::string& name, std::chrono::milliseconds limit = scaled(std::chrono::seconds(10)));
+// The same for text rows first_row..last_row (of 14 pixels) of the window
+// and of the reference, for a reference drawn without the screen's other
+// rows (a header, a prompt). A mismatch writes those rows of the window as
+// NAME-ACTUAL.png.
+[[nodiscard]] ::testing::AssertionResult window_shows(const std::string& display, WindowId window,
+    const std::string& name, int first_row, int last_row,
+    std::chrono::milliseconds limit = scaled(std::chrono::seconds(10)));
 
 // The window's picture once it has stood still for `quiet` (the same
 // capture from first to last), waiting up to `limit`; nothing when it kept

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DrillPage, launch } from './support.mjs';
-import { toTheClosedCaliper, vernierRound, vernierRounds } from './scenarios.mjs';
+import { toTheClosedCaliper, vernierRound, vernierRounds, zeroErrorRound, zeroErrorRounds } from './scenarios.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -47,6 +47,14 @@ test('the link\'s verniers draw the opened caliper and its magnified views as th
   for (const { divisions, readings } of vernierRounds) {
     const drill = await DrillPage.open(browser, { query: `?vernier=${divisions}` });
     await vernierRound(drill, divisions, readings);
+    await drill.close();
+  }
+});
+
+test('the link\'s zero error draws the closed caliper, its magnified view and the reading as the Linux drill does', async () => {
+  for (const round of zeroErrorRounds) {
+    const drill = await DrillPage.open(browser, { query: round.query });
+    await zeroErrorRound(drill, round);
     await drill.close();
   }
 });

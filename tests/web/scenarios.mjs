@@ -419,21 +419,22 @@ export async function announcedScreens(drill) {
     '*** RISPOSTA ESATTA !! *** PREMI UN TASTO PER CONTINUARE...', 'the blanks between the words read as one');
 }
 
-// From the opening animation to the first reading's closed caliper.
-export async function toTheClosedCaliper(drill, closed) {
+// From the opening animation to the first reading's closed caliper (its
+// picture's `rows` when given).
+export async function toTheClosedCaliper(drill, closed, rows) {
   await drill.expectPicture('drill_animation_end', { rows: [23, 25], timeout: 15000 });
-  await fromTheStartToTheClosedCaliper(drill, closed);
+  await fromTheStartToTheClosedCaliper(drill, closed, rows);
 }
 
 // From the prompt under the animation, as "MARIO", to the first reading's closed caliper.
-export async function fromTheStartToTheClosedCaliper(drill, closed) {
+export async function fromTheStartToTheClosedCaliper(drill, closed, rows) {
   await drill.press(' ');
   await drill.press(' ');
   await drill.type('MARIO');
   await drill.press('Enter');
   await drill.press('s');
   await drill.press('s');
-  await drill.expectPicture(closed, { timeout: 10000 });
+  await drill.expectPicture(closed, { rows, timeout: 10000 });
 }
 
 // A round of the page opened with ?vernier=N: readings at 23 mm and
@@ -464,4 +465,45 @@ export async function vernierRound(drill, divisions, readings) {
     await drill.press(' ');
   }
   assert.deepEqual(await problems(drill), [], `${divisions} divisions`);
+}
+
+// The page opened with a zero error (`query`): a reading whose moment
+// leaves the next one `zeroError` least counts, then that reading at 23 mm
+// and `counts` least counts as the Linux drill's pictures of `name`: the
+// closed caliper, its magnified view, the opened caliper and the magnified
+// view (moved on `moves` views by → too), and the measure, the reading
+// less the error, is right.
+export const zeroErrorRounds = [
+  { query: '?zero-error', divisions: 20, zeroError: 5, counts: 9, name: 'drill_zero_error_plus', measure: '23.45' },
+  { query: '?zero-error', divisions: 20, zeroError: -3, counts: 9, name: 'drill_zero_error_minus', measure: '23.45' },
+  { query: '?vernier=10&zero-error', divisions: 10, zeroError: 3, counts: 6, name: 'drill_vernier10_zero_error_plus',
+    measure: '23.6' },
+  { query: '?vernier=50&zero-error', divisions: 50, zeroError: -7, counts: 37, name: 'drill_vernier50_zero_error_minus',
+    measure: '23.74', moves: 3 },
+];
+
+export async function zeroErrorRound(drill, { divisions, zeroError, counts, name, measure, moves = 0 }) {
+  const plainClosed = divisions === 20 ? 'drill_overview_closed' : `drill_vernier${divisions}_overview_closed`;
+  // Above the vernier every closed caliper is the same.
+  await toTheClosedCaliper(drill, plainClosed, [1, 7]);
+  const first = await drill.openAt({ divisions, nextZeroError: zeroError });
+  // 99 mm is no measure of the caliper's.
+  await drill.press(' ');
+  await drill.answer('99');
+  await drill.press(' ');
+  const pictures = `${name}_magnified_${measure.replace('.', '_')}`;
+  const reading = await drill.openAt({ tens: 2, units: 3, counts, divisions, closed: `${name}_overview_closed`,
+    closedRows: null, atZeroView: () => drill.expectPicture(`${name}_closed_magnified`) });
+  assert.deepEqual([first.zeroErrorCounts !== 0, reading.zeroErrorCounts], [true, zeroError], name);
+  await drill.expectPicture(`${name}_overview_open_23`);
+  await drill.press(' ');
+  await drill.expectPicture(pictures, { rows: [2, 21] });
+  for (let moved = 0; moved < moves; ++moved) await drill.press('ArrowRight');
+  if (moves > 0) await drill.expectPicture(`${pictures}_view_${moves + 1}`, { rows: [2, 21] });
+  await drill.answer(measure);
+  // The 1/20 mm caliper's rows are those of its verdict without an error.
+  if (divisions === 20) await drill.expectPicture('drill_verdict_right', { rows: [22, 24] });
+  const verdict = await drill.page.$eval('#screen-text', (region) => region.textContent);
+  assert.match(verdict, /RISPOSTA ESATTA/, name);
+  assert.deepEqual(await problems(drill), [], name);
 }

@@ -132,6 +132,8 @@ export class DrillPage {
     this.requests = requests;
     this.problems = problems;
     this.seed = 0x50000; // the drill's random seed as it starts
+    // Whether the link asks for a zero error on every reading.
+    this.zeroError = false;
   }
 
   // `before`: functions (with their arguments after them, as
@@ -144,7 +146,9 @@ export class DrillPage {
     for (const [script, ...args] of before) await page.evaluateOnNewDocument(script, ...args);
     await page.goto(pathToFileURL(file).href + query);
     await page.evaluate(watchPage);
-    return new DrillPage(browser, page, requests, problems);
+    const drill = new DrillPage(browser, page, requests, problems);
+    drill.zeroError = new URLSearchParams(query).has('zero-error');
+    return drill;
   }
 
   // Until the page has drawn every frame it asked for and nothing happened
@@ -247,17 +251,32 @@ export class DrillPage {
   // opened caliper is drawn.
   // A caliper of other `divisions` (the link's vernier) draws its fraction
   // in its own counts, `counts` of them, from its own closed picture.
-  async openAt({ tens, units, twentieths, counts = twentieths, divisions = 20,
-    closed = divisions === 20 ? 'drill_overview_closed' : `drill_vernier${divisions}_overview_closed` }) {
+  // With the link's zero error the reading's error was drawn before the
+  // closed caliper, from where the last reading left the generator: the
+  // closed picture is waited for by its rows above the vernier (`closed`
+  // and `closedRows` choose another), `atZeroView` runs while the closed
+  // caliper's magnified view is up, and a key (or `goOn`) goes on from it.
+  // A measure left out (no `tens`) is any; `nextZeroError` also asks that
+  // the next reading's error be that many least counts. Gives the measure
+  // drawn, in millimetres and counts, and this reading's zero error in counts.
+  async openAt({ tens, units, twentieths, counts = twentieths, divisions = 20, zeroError = this.zeroError,
+    closed = divisions === 20 ? 'drill_overview_closed' : `drill_vernier${divisions}_overview_closed`,
+    closedRows = zeroError ? [1, 7] : undefined, atZeroView, nextZeroError, goOn = () => this.press(' ') }) {
     // The closed caliper's five seconds count from when it is drawn.
-    await this.expectPicture(closed, { timeout: 10000 });
-    const wanted = tens * 10 + units;
+    await this.expectPicture(closed, { rows: closedRows, timeout: 10000 });
+    const most = zeroErrorMostCounts[divisions];
+    const zero = zeroError ? drawZeroError(this.seed, most) : { counts: 0, seed: this.seed };
+    const wanted = tens === undefined ? undefined : tens * 10 + units;
     const from = (await this.clock()) + 6000;
     const ms = (t) => (wallAtZero + t) % 86400000;
     for (let tick = Math.ceil(ms(from) * 0.0182) + 1; ; ++tick) {
+      // The timer restarts at midnight.
+      assert.ok(tick < 86400 * 18.2, 'no moment before midnight draws the reading asked for');
       // The timer gives its seconds in single precision.
-      const drawn = drawMeasure(this.seed, Math.fround(tick / 18.2));
-      if (drawn.units !== wanted || Math.floor(Math.fround(divisions * drawn.fraction)) !== counts) continue;
+      const drawn = drawMeasure(zero.seed, Math.fround(tick / 18.2));
+      const drawnCounts = Math.floor(Math.fround(divisions * drawn.fraction));
+      if (wanted !== undefined && (drawn.units !== wanted || drawnCounts !== counts)) continue;
+      if (nextZeroError !== undefined && drawZeroError(drawn.seed, most).counts !== nextZeroError) continue;
       // The middle of the tick, two milliseconds either way of the drill's
       // own reading of the time.
       const t = from + (tick / 0.0182 - ms(from));
@@ -265,7 +284,11 @@ export class DrillPage {
       const before = await this.lastDraw();
       await this.stopClockAt(t);
       await this.settle(200, before);
-      return;
+      if (zeroError) {
+        if (atZeroView) await atZeroView();
+        await goOn();
+      }
+      return { millimetres: drawn.units, counts: drawn.units * divisions + drawnCounts, zeroErrorCounts: zero.counts };
     }
   }
 
@@ -369,6 +392,31 @@ export const mixedRun = [
   [{ tens: 5, units: 4, twentieths: 5 }, '54.25'],
 ];
 
+// The drill's 24-bit generator from `state`: next() gives its next number
+// in single precision, state() where it stands.
+function generator(state) {
+  return {
+    next() {
+      state = Number((BigInt(state) * 16598013n + 12820163n) & 0xFFFFFFn);
+      return Math.fround(state / 16777216);
+    },
+    state: () => state,
+  };
+}
+
+// The largest zero error of each vernier in its least counts: half a millimetre.
+export const zeroErrorMostCounts = { 10: 5, 20: 10, 50: 25 };
+
+// The drill's draw of a reading's zero error from the generator's `seed`:
+// its size in least counts (1 to `most`), then its sign, left (negative) for
+// a number under a half.
+export function drawZeroError(seed, most) {
+  const random = generator(seed);
+  const size = 1 + Math.floor(Math.fround(most * random.next()));
+  const counts = random.next() < 0.5 ? -size : size;
+  return { counts, seed: random.state() };
+}
+
 // The drill's draw of a reading's measure from a seed whose low byte is
 // `seed`'s: the seed from the time x, then two numbers of its 24-bit
 // generator, in single precision as the drill computes.
@@ -377,16 +425,13 @@ export function drawMeasure(seed, x) {
   bits.setFloat64(0, x);
   const high = bits.getUint32(0);
   const mixed = (high ^ (high >>> 16)) >>> 0;
-  let state = ((seed & 0xFF) | ((mixed & 0xFFFF) << 8)) >>> 0;
-  const next = () => {
-    state = Number((BigInt(state) * 16598013n + 12820163n) & 0xFFFFFFn);
-    return Math.fround(state / 16777216);
-  };
+  const random = generator(((seed & 0xFF) | ((mixed & 0xFFFF) << 8)) >>> 0);
+  const next = () => random.next();
   const product = Math.fround(112 * Math.fround(next() * 80));
   const units = Math.floor(Math.fround(product / 114));
   const fraction = next();
   const twentieths = Math.floor(Math.fround(20 * fraction));
-  return { seed: state, units, twentieths, fraction };
+  return { seed: random.state(), units, twentieths, fraction };
 }
 
 export function readPng(file) {

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,26 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// One reading of a program whose measures are given: its measure and zero
+// error (millimetres; none without --zero-error) and the Linux drill's
+// pictures of it, each reached by a key. The closed caliper with a zero
+// error is magnified next; the magnified views are each reached by a
+// number of presses of → and compared between the reading's header and the
+// answer's prompt.
+struct FixedReading {
+    const char* measure;
+    const char* zero_error;
+    const char* closed;
+    const char* closed_magnified;
+    const char* opened;
+    std::vector<std::pair<int, const char*>> magnified;
+};
+
+struct FixedRound {
+    std::vector<std::string> arguments;
+    std::vector<FixedReading> readings;
+};
 
 class WineProgramWindow : public ProgramWindowTest {
 protected:
@@ -37,6 +60,64 @@ protected:
             return std::nullopt;
         }
         return settled_capture(server.display(), window);
+    }
+
+    // The Windows program with its readings at given measures
+    // (calibro_fixed_reading), walked by keys as a student walks the drill
+    // through each reading's pictures. Each wrong answer leads to the next
+    // reading's closed caliper.
+    void walk(const FixedRound& round)
+    {
+        const std::string fixed_reading = windows_build_directory() + "/tests/calibro_fixed_reading.exe";
+        ASSERT_EQ(access(fixed_reading.c_str(), R_OK), 0) << fixed_reading << " is missing: run scripts/build-windows";
+        program_command = { wine_run_script(), fixed_reading };
+        std::string measures;
+        std::string zero_errors;
+        for (const FixedReading& reading : round.readings) {
+            measures += std::string(" ") + reading.measure;
+            if (reading.zero_error != nullptr) {
+                zero_errors += std::string(" ") + reading.zero_error;
+            }
+        }
+        setenv("CALIBRO_TEST_READINGS", measures.c_str(), 1);
+        setenv("CALIBRO_TEST_ZERO_ERRORS", zero_errors.c_str(), 1);
+        start_program(round.arguments);
+        unsetenv("CALIBRO_TEST_READINGS");
+        unsetenv("CALIBRO_TEST_ZERO_ERRORS");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_until(
+            [&] { return window_has_text(server.display(), window, "PREMI UN TASTO PER CONTINUARE..."); }, scaled(20s)))
+            << "no end of the opening animation";
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_title"));
+        press({ "space" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name"));
+        press({ "m", "a", "r", "i", "o", "Return" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_name_confirm"));
+        press({ "s" });
+        ASSERT_TRUE(window_shows(server.display(), window, "e2e_count"));
+        press({ "s" });
+        for (const FixedReading& reading : round.readings) {
+            SCOPED_TRACE(std::string(reading.measure) + " mm");
+            ASSERT_TRUE(window_shows(server.display(), window, reading.closed));
+            if (reading.closed_magnified != nullptr) {
+                press({ "space" });
+                EXPECT_TRUE(window_shows(server.display(), window, reading.closed_magnified));
+            }
+            press({ "space" });
+            EXPECT_TRUE(window_shows(server.display(), window, reading.opened));
+            press({ "space" });
+            for (const auto& [moves, picture] : reading.magnified) {
+                press(std::vector<std::string>(static_cast<std::size_t>(moves), "Right"));
+                EXPECT_TRUE(window_shows(server.display(), window, picture, 2, 21));
+            }
+            press({ "1", "Return", "s" });
+            ASSERT_TRUE(
+                wait_until([&] { return window_has_text(server.display(), window, "RISPOSTA ERRATA"); }, scaled(10s)))
+                << rows_as_text(window_rows(server.display(), window));
+            press({ "space" });
+        }
+        program.reset();
     }
 
     WinePrefix prefix;
@@ -180,8 +261,8 @@ TEST_F(WineProgramWindow, StartsInFullScreenWhereTheOptionSays)
 // The Windows program started as its shortcuts start it with a vernier of
 // the command line: through the title and the name to the first reading's
 // closed caliper, the Linux drill's picture of that vernier. (The opened
-// caliper's measure is the clock's, which a window test cannot set; the
-// drill tests and the page draw those from a fixed time.)
+// caliper's measure is the clock's, which a window test cannot set: the
+// next test opens readings of a program whose measures are given.)
 TEST_F(WineProgramWindow, OtherVerniersShowTheirCaliperAsTheLinuxDrillDoes)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -204,6 +285,62 @@ TEST_F(WineProgramWindow, OtherVerniersShowTheirCaliperAsTheLinuxDrillDoes)
         press({ "s" });
         EXPECT_TRUE(window_shows(server.display(), window, closed));
         program.reset();
+    }
+}
+
+// A reading's opened caliper, then its magnified view, the view moved by
+// `moves` presses of → before each picture.
+
+// The verniers of 10 and 50 divisions opened and magnified, the 50's moved
+// along to its last view.
+TEST_F(WineProgramWindow, OtherVerniersOpenAndMagnifyAsTheLinuxDrillDoes)
+{
+    const FixedRound rounds[] = {
+        { { "--vernier=10" },
+            { { "23.6", nullptr, "drill_vernier10_overview_closed", nullptr, "drill_vernier10_overview_open_23",
+                { { 0, "drill_vernier10_magnified_first_view" } } } } },
+        { { "--vernier=50" },
+            {
+                { "23.52", nullptr, "drill_vernier50_overview_closed", nullptr, "drill_vernier50_overview_open_23",
+                    { { 0, "drill_vernier50_magnified_first_view" } } },
+                // The sixth view, five moves on.
+                { "23.74", nullptr, "drill_vernier50_overview_closed", nullptr, "drill_vernier50_overview_open_23",
+                    { { 5, "drill_vernier50_magnified_last_view" } } },
+            } },
+    };
+    for (const FixedRound& round : rounds) {
+        SCOPED_TRACE(round.arguments.front());
+        ASSERT_NO_FATAL_FAILURE(walk(round));
+    }
+}
+
+// Zero errors of either sign, for each vernier: the closed caliper moved
+// by the error, magnified, then opened, and the reading's view with the
+// rule of the zero error (the 50's moved on to its coinciding line).
+TEST_F(WineProgramWindow, ZeroErrorsShowAsTheLinuxDrillShowsThem)
+{
+    const FixedRound rounds[] = {
+        { { "--zero-error" },
+            {
+                { "23.45", "0.25", "drill_zero_error_plus_overview_closed", "drill_zero_error_plus_closed_magnified",
+                    "drill_zero_error_plus_overview_open_23", { { 0, "drill_zero_error_plus_magnified_23_45" } } },
+                { "23.45", "-0.15", "drill_zero_error_minus_overview_closed", "drill_zero_error_minus_closed_magnified",
+                    "drill_zero_error_minus_overview_open_23", { { 0, "drill_zero_error_minus_magnified_23_45" } } },
+            } },
+        { { "--vernier=10", "--zero-error" },
+            { { "23.6", "0.3", "drill_vernier10_zero_error_plus_overview_closed",
+                "drill_vernier10_zero_error_plus_closed_magnified", "drill_vernier10_zero_error_plus_overview_open_23",
+                { { 0, "drill_vernier10_zero_error_plus_magnified_23_6" } } } } },
+        { { "--vernier=50", "--zero-error" },
+            { { "23.74", "-0.14", "drill_vernier50_zero_error_minus_overview_closed",
+                "drill_vernier50_zero_error_minus_closed_magnified",
+                "drill_vernier50_zero_error_minus_overview_open_23",
+                { { 0, "drill_vernier50_zero_error_minus_magnified_23_74" },
+                    { 3, "drill_vernier50_zero_error_minus_magnified_23_74_view_4" } } } } },
+    };
+    for (const FixedRound& round : rounds) {
+        SCOPED_TRACE(round.arguments.front());
+        ASSERT_NO_FATAL_FAILURE(walk(round));
     }
 }
 

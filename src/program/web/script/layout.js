@@ -27,6 +27,10 @@ const context = canvas.getContext('2d', { alpha: false });
 const frame = document.createElement('canvas');
 const frameContext = frame.getContext('2d');
 let frameImage = null;
+// Where the frame was drawn on the canvas last, and whether the canvas kept
+// it since (a change of the canvas's size clears it).
+let framePlacement = null;
+let canvasKept = false;
 const keysRow = document.getElementById('keys-row');
 const keys = document.getElementById('keys');
 const printAgainRow = document.getElementById('print-again-row');
@@ -168,6 +172,7 @@ export function layOut() {
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
+    canvasKept = false;
   }
   stage.classList.add('laid-out');
   if (!callsAllowed()) return;
@@ -179,8 +184,13 @@ export function hasDrawn() {
   return drawn;
 }
 
+// The program's frame, or null for the one the tab holds already, drawn
+// where the program places it. The same frame at the same place on a canvas
+// that kept it is not drawn again.
 export function draw(rgba, width, height, fullScreen, smoothing, left, top, areaWidth, areaHeight) {
   drawn = true;
+  const placement = [canvas.width, canvas.height, width, height, fullScreen, smoothing, left, top, areaWidth,
+    areaHeight].join(' ');
   if (rgba) {
     if (frame.width !== width || frame.height !== height) {
       frame.width = width;
@@ -191,7 +201,11 @@ export function draw(rgba, width, height, fullScreen, smoothing, left, top, area
     }
     frameImage.data.set(rgba);
     frameContext.putImageData(frameImage, 0, 0);
+  } else if (placement === framePlacement && canvasKept) {
+    return;
   }
+  framePlacement = placement;
+  canvasKept = true;
   context.imageSmoothingEnabled = smoothing;
   if (fullScreen) {
     context.fillStyle = '#000';
