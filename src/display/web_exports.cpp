@@ -6,6 +6,7 @@
 
 #include "display/main_loop.h"
 #include "display/web_tab.h"
+#include "input/box_keys.h"
 #include "input/browser_keys.h"
 #include "input/keyboard.h"
 #include "platform/cp437.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace {
@@ -151,18 +153,6 @@ EMSCRIPTEN_KEEPALIVE void calibro_keys_on_screen(int shown)
     }
 }
 
-// The message box's dialog was answered: 0 OK, 1 Yes, 2 No.
-EMSCRIPTEN_KEEPALIVE void calibro_box_answered(int answer)
-{
-    if (script_tab == nullptr) {
-        return;
-    }
-    constexpr std::array answers { MessageBoxResult::ok, MessageBoxResult::yes, MessageBoxResult::no };
-    script_tab->message_boxes().answer(answers[static_cast<std::size_t>(std::clamp(answer, 0, 2))]);
-    wake_drill(script_tab->runtime().wakeup);
-    script_tab->look_at_work();
-}
-
 // Whether the caliper's magnified view is seen in views that ← and → move
 // (1) or whole (0): the tab gives a touch screen keys and a swipe for them.
 EMSCRIPTEN_KEEPALIVE int calibro_view_moves()
@@ -228,6 +218,83 @@ EMSCRIPTEN_KEEPALIVE int calibro_report_unsent()
 {
     BrowserTab* tab = running_tab();
     return tab != nullptr && tab->runtime().print_head.page_dirty.load() != 0 ? 1 : 0;
+}
+
+} // extern "C"
+
+// What the tab's message box dialog reports: a key, a button or a close,
+// which the program's own box rule (box_answer) turns into the box's
+// answer as the desktop's box does, so that the tab knows neither the
+// answers nor which key gives which.
+namespace {
+
+// The tab, while the program in it runs and its box waits for an answer.
+BrowserTab* tab_with_box()
+{
+    BrowserTab* tab = running_tab();
+    return tab != nullptr && tab->message_boxes().box_open() ? tab : nullptr;
+}
+
+// Once the box is answered, the drill waiting for it goes on.
+void resume_after_answer(BrowserTab& tab)
+{
+    wake_drill(tab.runtime().wakeup);
+    tab.look_at_work();
+}
+
+} // namespace
+
+extern "C" {
+
+// A key went down in the dialog: its key code (calibro_key_code's), Alt
+// held (1) or not, and the focused button (0 the first).
+EMSCRIPTEN_KEEPALIVE void calibro_box_key_pressed(int code, int alt, int focused)
+{
+    const std::optional<BoxEvent> event = box_event_of_key_code(static_cast<KeyCode>(code), alt != 0);
+    BrowserTab* tab = tab_with_box();
+    if (event && tab != nullptr && tab->message_boxes().take(*event, static_cast<std::size_t>(focused))) {
+        resume_after_answer(*tab);
+    }
+}
+
+// The dialog's button `index` (0 the first) was pressed.
+EMSCRIPTEN_KEEPALIVE void calibro_box_button(int index)
+{
+    if (BrowserTab* tab = tab_with_box()) {
+        tab->message_boxes().press(static_cast<std::size_t>(index));
+        resume_after_answer(*tab);
+    }
+}
+
+// The dialog was closed with no button (a phone's back gesture, the
+// browser's own close): 1 when that answered the box (or nothing waits
+// for it), 0 when the box still waits for its answer and the tab shows it
+// again.
+EMSCRIPTEN_KEEPALIVE int calibro_box_closed()
+{
+    BrowserTab* tab = tab_with_box();
+    if (tab == nullptr) {
+        return 1;
+    }
+    if (!tab->message_boxes().take(BoxEvent::close_button, 0)) {
+        return 0;
+    }
+    resume_after_answer(*tab);
+    return 1;
+}
+
+// Whether the program takes keys from the tab (1): not while its box waits
+// for an answer, whose dialog has the keys, nor once it is ending.
+EMSCRIPTEN_KEEPALIVE int calibro_takes_keys()
+{
+    return running_tab() != nullptr && tab_with_box() == nullptr ? 1 : 0;
+}
+
+// Whether the key code (calibro_key_code's) is Shift, Ctrl or Alt: the tab
+// lets go of those it saw held when it loses the keyboard.
+EMSCRIPTEN_KEEPALIVE int calibro_is_modifier_key(int code)
+{
+    return is_modifier_key(static_cast<KeyCode>(code)) ? 1 : 0;
 }
 
 } // extern "C"

@@ -118,6 +118,11 @@ bool key_is_held(InputRuntime& runtime, KeyCode code)
     return holds(runtime.keyboard.held_keys, code);
 }
 
+bool is_modifier_key(KeyCode code)
+{
+    return code >= key_right_shift && code <= key_left_alt;
+}
+
 void request_program_end(InputRuntime& runtime)
 {
     runtime.program_end.end_requested.store(1, std::memory_order_release);

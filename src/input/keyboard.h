@@ -32,6 +32,9 @@ void key_up(InputRuntime& runtime, KeyCode code);
 // Whether the key is among the held keys. Any thread.
 [[nodiscard]] bool key_is_held(InputRuntime& runtime, KeyCode code);
 
+// Shift, Ctrl or Alt, left or right: the keys held to choose another key's meaning.
+[[nodiscard]] bool is_modifier_key(KeyCode code);
+
 // What the break keys and Alt+F4 do: the program is to end, and the main
 // loop shuts it down with the exit code as it stands. Any thread.
 void request_program_end(InputRuntime& runtime);

@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,15 @@ EM_JS(void, close_tab_dialog, (), {
     CalibroTab.closeBox();
 });
 // clang-format on
+
+// The answer of the dialog's button `index`, in the order the box shows them.
+MessageBoxResult answer_of_button(MessageBoxButtons buttons, std::size_t index)
+{
+    if (buttons == MessageBoxButtons::ok) {
+        return MessageBoxResult::ok;
+    }
+    return index == 0 ? MessageBoxResult::yes : MessageBoxResult::no;
+}
 
 std::string utf8_of_latin1(std::string_view text)
 {
@@ -49,6 +59,7 @@ MessageBoxResult WebMessageBoxes::show_message_box(const MessageBoxRequest& requ
     const std::string caption(request.caption);
     const std::string text = utf8_lines_of_cp437(request.text);
     open_ = true;
+    buttons_ = request.buttons;
     answer_ = MessageBoxResult::not_shown;
     if (request.buttons == MessageBoxButtons::yes_no) {
         open_tab_dialog(caption.c_str(), text.c_str(), words_.yes.c_str(), words_.no.c_str());
@@ -80,4 +91,24 @@ void WebMessageBoxes::answer(MessageBoxResult result)
     answer_ = result;
     open_ = false;
     close_tab_dialog();
+}
+
+bool WebMessageBoxes::take(BoxEvent event, std::size_t focused)
+{
+    if (!open_) {
+        return false;
+    }
+    const std::optional<MessageBoxResult> result = box_answer(event, buttons_, answer_of_button(buttons_, focused));
+    if (!result) {
+        return false;
+    }
+    answer(*result);
+    return true;
+}
+
+void WebMessageBoxes::press(std::size_t index)
+{
+    if (open_) {
+        answer(answer_of_button(buttons_, index));
+    }
 }

@@ -4,9 +4,11 @@
 // so the box cannot block it: the caller rests through `wait` until the tab
 // reports the answer (answer()) or the box is withdrawn.
 
+#include "platform/box_answer.h"
 #include "platform/box_words.h"
 #include "platform/message_box.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,12 @@ public:
     void withdraw_all_boxes() override;
     // The tab's dialog was answered with `result` (ok, yes or no).
     void answer(MessageBoxResult result);
+    // What the user did in the tab's dialog, with its button number
+    // `focused` (0 the first) focused: true when box_answer's rule made
+    // that the box's answer.
+    bool take(BoxEvent event, std::size_t focused);
+    // The tab's dialog's button `index` (0 the first) was pressed.
+    void press(std::size_t index);
     [[nodiscard]] bool box_open() const { return open_; }
     [[nodiscard]] const TabBoxWords& words() const { return words_; }
 
@@ -43,5 +51,6 @@ private:
     Wait wait_;
     bool open_ = false;
     bool withdrawn_ = false;
+    MessageBoxButtons buttons_ = MessageBoxButtons::ok;
     MessageBoxResult answer_ = MessageBoxResult::not_shown;
 };

@@ -109,3 +109,90 @@ test('a dialog closed without an answer opens again when it asks Yes or No, and 
   assert.equal((await box(critical)).open, false);
   await critical.close();
 });
+
+// What the student does in a box, by real key events but for the close,
+// which no key makes (a phone's back gesture).
+const doings = {
+  Escape: (drill) => drill.press('Escape'),
+  Enter: (drill) => drill.press('Enter'),
+  Space: (drill) => drill.press(' '),
+  'Tab, Enter': async (drill) => {
+    await drill.press('Tab');
+    await drill.press('Enter');
+  },
+  'Alt+F4': (drill) => drill.chord('Alt', 'F4'),
+  // Until the page's own close handler has run.
+  close: async (drill) => {
+    await drill.page.evaluate(() => new Promise((resolve) => {
+      const dialog = document.getElementById('box');
+      dialog.addEventListener('close', () => setTimeout(resolve, 0), { once: true });
+      dialog.close();
+    }));
+    await drill.settle();
+  },
+  s: (drill) => drill.press('s'),
+  S: (drill) => drill.chord('Shift', 'S'),
+  n: (drill) => drill.press('n'),
+  N: (drill) => drill.chord('Shift', 'N'),
+};
+
+// The box of each kind on the hooked page at the name form: a critical
+// error's OK box, the error report's Yes/No box.
+async function boxOfKind(kind) {
+  const drill = await DrillPage.open(browser, { file: hookedPageFile });
+  await toTheNameForm(drill);
+  if (kind === 'OK') await raiseACriticalError(drill); else await raiseTheReport(drill);
+  return drill;
+}
+
+test('each key, and the close, answers an OK box and a Yes/No box as on the desktop', async () => {
+  // open: the box still waits, and its Enter answers it. OK and No end the
+  // program, Yes lets the drill go on.
+  const cases = [
+    ['OK', 'Escape', 'OK'],
+    ['OK', 'Enter', 'OK'],
+    ['OK', 'Space', 'OK'],
+    ['OK', 'Alt+F4', 'OK'],
+    ['OK', 'close', 'OK'],
+    ['OK', 's', 'open'],
+    ['OK', 'S', 'open'],
+    ['OK', 'n', 'open'],
+    ['OK', 'N', 'open'],
+    ['Yes/No', 'Escape', 'open'],
+    ['Yes/No', 'Enter', 'Yes'],
+    ['Yes/No', 'Space', 'Yes'],
+    ['Yes/No', 'Tab, Enter', 'No'],
+    ['Yes/No', 'Alt+F4', 'open'],
+    ['Yes/No', 'close', 'open'],
+    ['Yes/No', 's', 'Yes'],
+    ['Yes/No', 'S', 'Yes'],
+    ['Yes/No', 'n', 'No'],
+    ['Yes/No', 'N', 'No'],
+  ];
+  // The answer the box took, as the page shows it.
+  const answerOf = async (drill, kind, label) => {
+    if ((await box(drill)).open) {
+      await drill.press('Enter');
+      assert.equal((await box(drill)).open, false, `${label}: then Enter`);
+      return 'open';
+    }
+    if (await ended(drill)) return kind === 'OK' ? 'OK' : 'No';
+    await drill.type('mario rossi');
+    try {
+      await drill.expectPicture('drill_name_typing');
+    } catch (error) {
+      return `the drill went on, but ${error.message}`;
+    }
+    return 'Yes';
+  };
+  const answers = [];
+  for (const [kind, doing] of cases) {
+    const label = `${kind} box, ${doing}`;
+    const drill = await boxOfKind(kind);
+    await doings[doing](drill);
+    answers.push([kind, doing, await answerOf(drill, kind, label)]);
+    assert.deepEqual(drill.problems, [], label);
+    await drill.close();
+  }
+  assert.deepEqual(answers, cases);
+});

@@ -5,14 +5,7 @@ import { cancelTimer } from './schedule.js';
 import { closeBox } from './dialog.js';
 import { fullScreenElement, leaveFullScreen, hideStage } from './layout.js';
 
-let ended = false;
-
-export function hasEnded() {
-  return ended;
-}
-
 export function showEnded(status) {
-  ended = true;
   cancelTimer();
   closeBox();
   if (fullScreenElement()) leaveFullScreen();

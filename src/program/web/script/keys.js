@@ -1,10 +1,9 @@
 // The keyboard: each key event's names go to the program, which says whether
-// the key is its own; a key it does not take stays the browser's.
-import { call, callsAllowed } from './program.js';
-import { boxOpen } from './dialog.js';
-import { hasEnded } from './ended.js';
-import { printAgainButton } from './printing.js';
-import { inSettings } from './settings.js';
+// the key is its own; a key it does not take stays the browser's. While the
+// program's box waits for an answer its dialog has the keys, and once the
+// program ended it takes none: the program says when.
+import { call } from './program.js';
+import { keyCodeOf } from './key_names.js';
 
 const modifiersDown = new Set();
 const deliveryListeners = [];
@@ -21,21 +20,13 @@ function noteLockStates(event) {
   return locks;
 }
 
-// The event's two names, written where the program reads them.
-export function writeKeyNames(event) {
-  const size = Module._calibro_key_buffer_size();
-  stringToUTF8(event.code || '', Module._calibro_key_code_buffer(), size);
-  stringToUTF8(event.key || '', Module._calibro_key_name_buffer(), size);
-}
-
 // The key named `names` (its code and key) went down or up: the program
 // turns the names into its key code through its one table. Every way in
 // comes here: the keyboard, the on-screen keys, a tap, a phone keyboard's
 // text. Gives the key code, 0 when the key is not the program's.
 function deliver(names, pressed, ctrl, lockStates) {
-  writeKeyNames(names);
-  const code = call('_calibro_key_code', ctrl ? 1 : 0);
-  if (/^(Shift|Control|Alt)(Left|Right)$/.test(names.code)) {
+  const code = keyCodeOf(names, ctrl);
+  if (call('_calibro_is_modifier_key', code) !== 0) {
     if (pressed) modifiersDown.add(names.code); else modifiersDown.delete(names.code);
   }
   call('_calibro_key', pressed ? 1 : 0, code, lockStates.capsLock, lockStates.numLock);
@@ -43,13 +34,25 @@ function deliver(names, pressed, ctrl, lockStates) {
   return code;
 }
 
+function takesKeys() {
+  return call('_calibro_takes_keys') !== 0;
+}
+
 // `listener()` is called once the program took each key, from any way in.
 export function afterEachKey(listener) {
   deliveryListeners.push(listener);
 }
 
-function takesKeys() {
-  return callsAllowed() && !hasEnded() && !boxOpen();
+// A focused control of the page takes the keys that work it: a button
+// (an on-screen key, the report's buttons) Space and Enter, which press it;
+// a choice (the settings' vernier, zero error, explanations) those and the
+// arrows. Letters and digits stay the drill's.
+function controlKeeps(target, key) {
+  if (target instanceof HTMLButtonElement) return key === 'Enter' || key === ' ';
+  if (target instanceof HTMLInputElement && (target.type === 'radio' || target.type === 'checkbox')) {
+    return /^( |Enter|Arrow(Up|Down|Left|Right))$/.test(key);
+  }
+  return false;
 }
 
 function onKey(event, pressed) {
@@ -60,14 +63,7 @@ function onKey(event, pressed) {
   // A phone keyboard's key, or one composing text: what it typed comes
   // from the text element's input events.
   if (event.isComposing || event.keyCode === 229) return;
-  // An on-screen key or a button of the report (print again, save, share),
-  // when it has the focus, takes the keys that press it.
-  if ((event.key === 'Enter' || event.key === ' ') && (event.target === printAgainButton
-    || (event.target.classList && event.target.classList.contains('report-file'))
-    || (event.target instanceof HTMLButtonElement && event.target.closest('#keys, #keys-row')))) return;
-  // A settings' control, when it has the focus, takes the keys that work
-  // it; letters and digits stay the drill's.
-  if (inSettings(event.target) && /^( |Enter|Arrow(Up|Down|Left|Right))$/.test(event.key)) return;
+  if (controlKeeps(event.target, event.key)) return;
   // Where the program does not take the key, the browser does.
   if (deliver(event, pressed, event.ctrlKey, noteLockStates(event)) !== 0) event.preventDefault();
 }
@@ -94,8 +90,7 @@ export function watchKeys() {
   // event tells.
   window.addEventListener('blur', () => {
     for (const code of modifiersDown) {
-      writeKeyNames({ code: code, key: '' });
-      call('_calibro_key', 0, call('_calibro_key_code', 0), locks.capsLock, locks.numLock);
+      call('_calibro_key', 0, keyCodeOf({ code: code, key: '' }, false), locks.capsLock, locks.numLock);
     }
     modifiersDown.clear();
   });

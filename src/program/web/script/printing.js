@@ -9,7 +9,7 @@ import { layOut } from './layout.js';
 import { sheetShown } from './report_file.js';
 
 const sheet = document.getElementById('sheet');
-export const printAgainButton = document.getElementById('print-again');
+const printAgainButton = document.getElementById('print-again');
 const pages = [];
 let printScheduled = false;
 // Between the browser's beforeprint and afterprint. Where print() waits

@@ -1,6 +1,7 @@
-// Every call into the program goes through call(). The program can be called
-// once its runtime is ready and until it ended; a WebAssembly trap ends it,
-// and the trap's handler says how.
+// Every call into the program, and every write into its memory, goes
+// through this module. The program can be called once its runtime is ready
+// and until it ended; a WebAssembly trap ends it, and the trap's handler
+// says how.
 
 let callable = false;
 let onTrap = (error) => console.error(error);
@@ -33,6 +34,14 @@ export function call(name, ...args) {
     onTrap(error);
     return 0;
   }
+}
+
+// `text` written into the program's buffer that the export `buffer` gives,
+// as UTF-8 ending with a zero byte, cut to the size the export `size` gives.
+export function writeString(buffer, size, text) {
+  const pointer = call(buffer);
+  if (pointer === 0) return;
+  stringToUTF8(text, pointer, call(size));
 }
 
 // An integer division by zero (or its overflowing kin) in the program.

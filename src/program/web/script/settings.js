@@ -12,11 +12,6 @@ const form = document.getElementById('settings-form');
 const marker = 'settings';
 const drillNames = ['vernier', 'zero-error', 'explain', marker];
 
-// Whether `target` is one of the settings' controls, whose keys are theirs.
-export function inSettings(target) {
-  return target instanceof Element && section.contains(target);
-}
-
 function control(type, name, value, text, checked) {
   const label = document.createElement('label');
   const input = document.createElement('input');

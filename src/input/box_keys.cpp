@@ -1,0 +1,27 @@
+#include "input/box_keys.h"
+
+std::optional<BoxEvent> box_event_of_key_code(KeyCode code, bool alt)
+{
+    switch (code) {
+    case key_f4:
+        if (alt) {
+            return BoxEvent::alt_f4;
+        }
+        return std::nullopt;
+    case 13:
+    case ' ':
+        return BoxEvent::enter;
+    case 27:
+        return BoxEvent::escape;
+    case 'y':
+    case 'Y':
+    case 's': // the Italian "si"
+    case 'S':
+        return BoxEvent::yes_key;
+    case 'n':
+    case 'N':
+        return BoxEvent::no_key;
+    default:
+        return std::nullopt;
+    }
+}
