@@ -21,12 +21,7 @@ protected:
 
     void SetUp() override
     {
-        d.object_colour = 9;
-        d.outline_colour = 2;
-        d.scale_top = 80;
-        d.label_row = 9;
-        d.origin_x = 10;
-        d.origin_y = 20;
+        place_caliper_as_the_drill_does(d);
     }
 
     void overview(bool opened, float opening_px)

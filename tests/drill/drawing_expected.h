@@ -7,6 +7,7 @@
 #include "golden.h"
 #include "test_platform.h"
 
+#include "drill/drill_state.h"
 #include "screen/byte_string.h"
 #include "screen/graphics.h"
 #include "screen/screen_mode.h"
@@ -25,6 +26,18 @@ inline ScreenImage& select_drill_mode(Runtime& runtime)
     set_screen_mode(runtime, 0, 0, 0, 0, 0, mode_given);
     set_screen_mode(runtime, 9, 0, 0, 0, 0, mode_given);
     return *destination_image(runtime.screen);
+}
+
+// The caliper's colours and place as the drill sets them before its
+// first reading: the pictures at fixed measures are drawn from here.
+inline void place_caliper_as_the_drill_does(DrillState& d)
+{
+    d.object_colour = 9;
+    d.outline_colour = 2;
+    d.scale_top = 80;
+    d.label_row = 9;
+    d.origin_x = 10;
+    d.origin_y = 20;
 }
 
 class ExpectedPage {

@@ -29,12 +29,7 @@ protected:
     void SetUp() override
     {
         d.caliper = caliper_of_divisions(GetParam());
-        d.object_colour = 9;
-        d.outline_colour = 2;
-        d.scale_top = 80;
-        d.label_row = 9;
-        d.origin_x = 10;
-        d.origin_y = 20;
+        place_caliper_as_the_drill_does(d);
     }
 
     void overview(bool opened, float opening_px)
@@ -271,12 +266,7 @@ protected:
         d.caliper = caliper_of_divisions(c.divisions);
         d.zero_error = true;
         d.caliper.zero_error_counts = static_cast<float>(c.zero_counts);
-        d.object_colour = 9;
-        d.outline_colour = 2;
-        d.scale_top = 80;
-        d.label_row = 9;
-        d.origin_x = 10;
-        d.origin_y = 20;
+        place_caliper_as_the_drill_does(d);
     }
 
     [[nodiscard]] std::string name(const std::string& what) const { return std::string(c.name) + "_" + what; }
