@@ -44,7 +44,9 @@ function coarsePage() {
 
 test('the row of F1, Pause and full screen under the picture takes the mouse, and leaves the keyboard to the drill', async () => {
   const drill = await WebKitDrillPage.open(webkit, { language: 'en-GB' });
-  await drill.page.waitForFunction(() => window.__activity.frames > 4, { timeout: 10000 });
+  // The drill under way: its opening animation's last picture. (Not a count
+  // of frames: a busy machine joins the animation's steps into fewer.)
+  await drill.expectPicture('drill_animation_end', { timeout: 15000 });
   assert.equal(await drill.page.evaluate(() => document.body.classList.contains('keys-shown')), false, 'no keypad for a mouse');
   const row = await drill.page.evaluate(() => [...document.querySelectorAll('#keys-row button')].map((b) => b.getAttribute('aria-label')));
   const fullScreen = await drill.page.evaluate(() => Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled));
