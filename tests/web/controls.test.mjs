@@ -132,7 +132,9 @@ test('Tab and Shift+Tab move the focus out of the page, and the drill takes the 
 
 test('a drill paused with Num Lock on stays paused across Alt+Tab away and back', async () => {
   const drill = await DrillPage.open(browser);
-  await drill.page.waitForFunction(() => window.__activity.frames > 4, { timeout: 10000 });
+  // The drill drawing: its first frame asked for. (Not a count of frames:
+  // a busy machine joins the opening animation's steps into fewer.)
+  await drill.page.waitForFunction(() => window.__activity.frames > 0, { timeout: 15000 });
   // Events as a keyboard with Num Lock on sends them; the page can only
   // learn the lock states from its events.
   const send = (type, key, code, extra = {}) => drill.page.evaluate((type, key, code, extra) => {

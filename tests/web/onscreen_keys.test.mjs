@@ -75,7 +75,9 @@ test('a phone shows the keypad at once, its keys named in the tab\'s language, 4
 
 test('on a desktop the keypad waits for the first touch, and the row works by click, leaving the keyboard to the drill', async () => {
   const drill = await DrillPage.open(browser, { viewport: desktop, language: 'en-GB' });
-  await drill.page.waitForFunction(() => window.__activity.frames > 4, { timeout: 10000 });
+  // The drill drawing: its first frame asked for. (Not a count of frames:
+  // a busy machine joins the opening animation's steps into fewer.)
+  await drill.page.waitForFunction(() => window.__activity.frames > 0, { timeout: 15000 });
   const keys = await shownKeys(drill);
   assert.equal(keys.shown, false);
   assert.deepEqual(keys.keypad, [], 'no keypad for a mouse');

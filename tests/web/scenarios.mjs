@@ -110,7 +110,9 @@ export async function everyScreen(drill, { requestLog }) {
 
 // Pause holds the opening animation; the next key only resumes it.
 export async function pauseHoldsTheAnimation(drill) {
-  await drill.page.waitForFunction(() => window.__activity.frames > 4, { timeout: 10000 });
+  // The drill drawing: its first frame asked for. (Not a count of frames:
+  // a busy machine joins the opening animation's steps into fewer.)
+  await drill.page.waitForFunction(() => window.__activity.frames > 0, { timeout: 15000 });
   await drill.page.keyboard.press('Pause');
   await drill.settle();
   const frozen = await drill.picture();
