@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { PNG } from 'pngjs';
-import { DrillPage, launch, browserKind, watchPage, readGolden, writeImage } from './support.mjs';
+import { DrillPage, launch, browserKind, watchPage, readGolden, writeImage, sleep } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -67,6 +67,18 @@ function recordMediaQueries() {
     if (query.startsWith('(resolution')) window.__mediaQueries.push(list);
     return list;
   };
+}
+
+// The geometry once the page has laid itself out for an emulation just
+// changed: its resize event comes after the emulation's answer, and may
+// come after settle() returned. The canvas's own pixels follow only then.
+async function geometryLaidOut(drill) {
+  for (let tries = 0; ; ++tries) {
+    const g = await geometry(drill.page);
+    const whole = Math.max(1, Math.floor(Math.round(g.canvas.width * g.ratio) / 640));
+    if ((g.backing[0] === 640 * whole && g.backing[1] === 350 * whole) || tries === 100) return g;
+    await sleep(50);
+  }
 }
 
 async function geometry(page) {
@@ -219,14 +231,14 @@ test('a tablet and a desktop keep the whole multiple, sharp; a small window and 
   await drill.settle();
   assert.deepEqual(await drill.page.evaluate(() => window.__mediaQueries.map((list) => list.media)),
     ['(resolution: 1dppx)', '(resolution: 2dppx)']);
-  const denser = await geometry(drill.page);
+  const denser = await geometryLaidOut(drill);
   assertPicture(denser);
   assert.deepEqual([denser.canvas.width, ...denser.backing], [1280, 2560, 1400]);
   await drill.expectPicture('drill_animation_end', { timeout: 0 });
 
   await emulate(cdp, devices.smallWindow);
   await drill.settle();
-  const small = await geometry(drill.page);
+  const small = await geometryLaidOut(drill);
   assertPicture(small);
   assert.ok(small.canvas.width >= 0.95 * small.view.width || small.canvas.height >= 0.6 * small.view.height,
     `the small window's picture: ${figure(small)}`);
