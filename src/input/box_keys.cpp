@@ -13,15 +13,7 @@ std::optional<BoxEvent> box_event_of_key_code(KeyCode code, bool alt)
         return BoxEvent::enter;
     case 27:
         return BoxEvent::escape;
-    case 'y':
-    case 'Y':
-    case 's': // the Italian "si"
-    case 'S':
-        return BoxEvent::yes_key;
-    case 'n':
-    case 'N':
-        return BoxEvent::no_key;
     default:
-        return std::nullopt;
+        return code < 0x80 ? box_event_of_letter(static_cast<char>(code)) : std::nullopt;
     }
 }

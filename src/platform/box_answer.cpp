@@ -29,3 +29,19 @@ std::optional<MessageBoxResult> box_answer(BoxEvent event, MessageBoxButtons but
     }
     return std::nullopt;
 }
+
+std::optional<BoxEvent> box_event_of_letter(char letter)
+{
+    switch (letter) {
+    case 'y':
+    case 'Y':
+    case 's': // the Italian "si"
+    case 'S':
+        return BoxEvent::yes_key;
+    case 'n':
+    case 'N':
+        return BoxEvent::no_key;
+    default:
+        return std::nullopt;
+    }
+}

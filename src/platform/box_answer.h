@@ -21,3 +21,7 @@ enum class BoxEvent {
 // Nothing when the event leaves the box open.
 [[nodiscard]] std::optional<MessageBoxResult> box_answer(
     BoxEvent event, MessageBoxButtons buttons, MessageBoxResult focused);
+
+// The letters a Yes/No box takes for its buttons, in either case: Y or the
+// Italian S for Yes, N for No; nothing for any other character.
+[[nodiscard]] std::optional<BoxEvent> box_event_of_letter(char letter);

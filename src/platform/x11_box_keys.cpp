@@ -18,16 +18,9 @@ std::optional<BoxEvent> box_event_of_key(unsigned long keysym, unsigned int stat
         return BoxEvent::enter;
     case XK_Escape:
         return BoxEvent::escape;
-    case XK_y:
-    case XK_Y:
-    case XK_s: // the Italian "si"
-    case XK_S:
-        return BoxEvent::yes_key;
-    case XK_n:
-    case XK_N:
-        return BoxEvent::no_key;
     default:
-        return std::nullopt;
+        // Latin-1 keysyms are their characters.
+        return keysym < 0x100 ? box_event_of_letter(static_cast<char>(keysym)) : std::nullopt;
     }
 }
 
